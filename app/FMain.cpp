@@ -2,6 +2,7 @@
 
 #include "app/CrashReporter.h"
 #include "net/HttpClient.h"
+#include "platform/BuildConfig.h"
 #include "platform/AppDir.h"
 #include "platform/BrowserCommand.h"
 #include "platform/Clock.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/BuildConfig.h"
+#include "news/NewsList.h"
 #include "search/SearchView.h"
+#include "utils/AppInfo.h"
 
 #include <QString>
 #include <QWidget>
@@ -36,13 +37,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
-
-// Built-in values of this program.
-inline constexpr const char *AppVersion = "2.0";
-inline constexpr const char *UpdateBaseURL = BuildConfig::UpdateBaseURL;
-
-// News records, each "id^title^date", newest first as the service sends them.
-using TNewsList = std::vector<std::string>;
 
 class TfrmMain;
 

@@ -1,6 +1,5 @@
 #include "search/SearchDriver.h"
 
-#include "app/BuildConfig.h"
 #include "platform/Clock.h"
 #include "search/PageFetcher.h"
 #include "search/ResultExtraction.h"
@@ -38,10 +37,6 @@ TSearchDriver::TSearchDriver(ISearchView &view, IPageFetcher &fetcher, TRandomGe
                              IClock &clock, std::string host, std::string imagePrefix)
     : FView(view), FFetcher(fetcher), FRandom(random), FClock(clock), FHost(std::move(host)),
       FImagePrefix(std::move(imagePrefix)) {}
-
-TSearchDriver::TSearchDriver(ISearchView &view, IPageFetcher &fetcher, TRandomGenerator &random,
-                             IClock &clock)
-    : TSearchDriver(view, fetcher, random, clock, BuildConfig::SearchHost, BuildConfig::ImageSearchPrefix) {}
 
 void TSearchDriver::SearchClick() {
     // Two searches would share the search client and interleave their tables.

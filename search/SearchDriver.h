@@ -24,7 +24,6 @@ public:
     // are image-search results and skipped.
     TSearchDriver(ISearchView &view, IPageFetcher &fetcher, TRandomGenerator &random, IClock &clock,
                   std::string host, std::string imagePrefix);
-    TSearchDriver(ISearchView &view, IPageFetcher &fetcher, TRandomGenerator &random, IClock &clock);
 
     bool Running() const { return FRunning; }
 

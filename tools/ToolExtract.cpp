@@ -1,6 +1,6 @@
 // vellmark-tool extract: what the search would take out of a saved result page, for when the
 // engine's markup changes.
-#include "app/BuildConfig.h"
+#include "platform/BuildConfig.h"
 #include "search/PageFile.h"
 #include "search/ResultExtraction.h"
 #include "tools/ToolCommand.h"

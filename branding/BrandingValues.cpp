@@ -1,0 +1,6 @@
+#include "branding/BrandingValues.h"
+
+TBrandingValues &Branding() {
+    static TBrandingValues values;
+    return values;
+}
