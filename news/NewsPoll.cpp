@@ -1,0 +1,41 @@
+#include "news/NewsPoll.h"
+
+#include "branding/BrandingValues.h"
+#include "news/NewsClient.h"
+
+#include <charconv>
+
+std::int32_t NewsIdValue(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') {
+        digits.remove_prefix(1);
+        // from_chars reads a "-" of its own, so "+-1" must be refused here.
+        if (!digits.empty() && digits.front() == '-')
+            return 0;
+    }
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return 0;
+    return value;
+}
+
+std::string NewsHintText(std::string_view title) {
+    return "You've Got A Message!\r\n" + std::string(title);
+}
+
+std::optional<std::string> PollNewestMessage(THttpClient &client, const TBrandingValues &values,
+                                             const std::function<std::string()> &readLastNewsId) {
+    const auto tier = FindNewsRequestTier(values);
+    if (!tier)
+        return std::nullopt;
+    std::string newsId;
+    std::string title;
+    if (!GetLastNewsCode(client, values, tier->PublisherId, values.BranderCode, tier->Code, NewsTarget,
+                         newsId, title, true)
+             .Ok)
+        return std::nullopt;
+    if (NewsIdValue(newsId) <= NewsIdValue(readLastNewsId()))
+        return std::nullopt;
+    return NewsHintText(title);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "news/NewsList.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The news service's reply grammar: records and the success marker "OK" separated by the byte
+// 0xAF, fields of a record separated by "^". The readers take a reply already trimmed of control
+// bytes and found to hold "OK"; they are pure, so hostile replies can be fuzzed without a network.
+
+inline constexpr char NewsRecordSeparator = '\xAF';
+inline constexpr char NewsFieldSeparator = '^';
+
+// True when the trimmed reply holds "OK" anywhere (letter case counts).
+bool IsNewsSuccess(std::string_view trimmedReply);
+
+// Appends, in order, every 0xAF-separated piece that is neither "OK" nor empty.
+void ReadNewsListReply(std::string_view trimmedReply, TNewsList &list);
+
+struct TNewestMessage {
+    std::string NewsId;
+    std::string Title;
+};
+
+// The newest message: what is left after removing every 0xAF "OK", cut at "^" into id and title
+// (a missing field is empty). Empty when only "OK" is left: the service has no message.
+std::optional<TNewestMessage> ReadLastNewsReply(std::string_view trimmedReply);
+
+// The item's HTML document: every 0xAF "OK" removed, then the "$hh" escapes decoded. A malformed
+// escape gives an empty document, which is still a success.
+std::string ReadNewsDetailsReply(std::string_view trimmedReply);
