@@ -2,7 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "search/SearchView.h"
-#include "utils/TextLines.h"
+#include "utils/FileError.h"
 #include "utils/TextUtils.h"
 
 #include <cerrno>

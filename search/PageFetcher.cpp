@@ -2,8 +2,8 @@
 
 #include "net/HttpClient.h"
 #include "search/SearchView.h"
+#include "utils/FileError.h"
 #include "utils/Random.h"
-#include "utils/TextLines.h"
 #include "utils/WorkBuffer.h"
 
 #include <algorithm>
@@ -12,7 +12,9 @@
 
 namespace {
 
-std::int64_t GaugeNumber(std::int64_t count) { return std::max<std::int64_t>(count, 0); }
+std::int64_t GaugeNumber(std::int64_t count) {
+    return std::max<std::int64_t>(count, 0);
+}
 
 // The download file exists only during one request, whatever way the request ends.
 class TRemoveOnExit final {

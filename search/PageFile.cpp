@@ -1,5 +1,6 @@
 #include "search/PageFile.h"
 
+#include "utils/FileError.h"
 #include "utils/TextLines.h"
 
 #include <cerrno>

@@ -6,8 +6,8 @@
 #include "search/ResultsTable.h"
 #include "search/SearchQuery.h"
 #include "search/SearchView.h"
+#include "utils/FileError.h"
 #include "utils/Random.h"
-#include "utils/TextLines.h"
 #include "utils/WorkBuffer.h"
 
 namespace {

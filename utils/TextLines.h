@@ -1,18 +1,14 @@
 #pragma once
 
+#include "utils/FileError.h"
+
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Line conventions shared by every file reader: a line ends at CR, LF or CR LF, reading stops at
 // the first NUL byte, and lines written end with CR LF.
-
-class EFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Files larger than this are refused by the readers below, unless the caller passes its own limit.
 inline constexpr std::size_t DefaultMaxFileBytes = 64u << 20;

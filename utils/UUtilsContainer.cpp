@@ -1,6 +1,6 @@
 // The settings container on file level: the only entry points the rest of the program uses.
 #include "branding/AesLib.h"
-#include "utils/TextLines.h"
+#include "utils/FileError.h"
 #include "utils/UUtils.h"
 
 #include <fstream>

@@ -1,6 +1,7 @@
 #include "branding/AesLib.h"
 #include "tests/branding/ContainerTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "utils/FileError.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
 

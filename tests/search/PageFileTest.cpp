@@ -1,6 +1,7 @@
 #include "search/PageFile.h"
 
 #include "tests/support/TempDir.h"
+#include "utils/FileError.h"
 #include "utils/TextLines.h"
 
 #include <gtest/gtest.h>

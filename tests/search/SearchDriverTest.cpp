@@ -6,8 +6,8 @@
 #include "FakeSearchView.h"
 #include "ResultPages.h"
 #include "search/PageFetcher.h"
+#include "utils/FileError.h"
 #include "utils/Random.h"
-#include "utils/TextLines.h"
 #include "utils/WorkBuffer.h"
 
 #include <gtest/gtest.h>

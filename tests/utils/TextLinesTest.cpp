@@ -1,5 +1,7 @@
 #include "utils/TextLines.h"
 
+#include "utils/FileError.h"
+
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
