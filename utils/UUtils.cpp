@@ -109,7 +109,11 @@ bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browser
     const std::string command = browsers.DefaultHttpCommand();
     if (command.empty())
         return false;
-    starter.Start(BrowserProgramFromCommand(command), {address});
+    // The address is the whole parameter string: an empty one means no argument, not an empty one.
+    std::vector<std::string> arguments;
+    if (!address.empty())
+        arguments.push_back(address);
+    starter.Start(BrowserProgramFromCommand(command), arguments);
     return true;
 }
 

@@ -46,15 +46,22 @@ public:
     }
 };
 
-TEST(OpenUrlInBrowser, AddressIsTheOnlyArgumentUnchanged) {
+TEST(OpenUrlInBrowser, AddressIsTheWholeParameterString) {
     TFakeBrowsers browsers;
     browsers.command = R"("C:\Program Files\Web Browser\browser.exe" -nohome "%1")";
-    for (const std::string address : {"http://a b/c;d$(rm -rf x)'\"", "", "http://host/x?y=1&z=2"}) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"http://a b/c;d$(rm -rf x)'\"", {"http://a b/c;d$(rm -rf x)'\""}},
+        {"http://host/x?y=1&z=2", {"http://host/x?y=1&z=2"}},
+        {" ", {" "}},
+        // An empty Make Money or Help address: an empty parameter string is no argument at all.
+        {"", {}},
+    };
+    for (const auto &[address, arguments] : cases) {
         TRecordingStarter starter;
-        EXPECT_TRUE(OpenUrlInBrowser(address, browsers, starter));
-        ASSERT_EQ(starter.starts.size(), 1u);
+        EXPECT_TRUE(OpenUrlInBrowser(address, browsers, starter)) << address;
+        ASSERT_EQ(starter.starts.size(), 1u) << address;
         EXPECT_EQ(starter.starts[0].program, R"(c:\program files\web browser\browser.exe)");
-        EXPECT_EQ(starter.starts[0].arguments, std::vector<std::string>{address});
+        EXPECT_EQ(starter.starts[0].arguments, arguments) << "[" << address << "]";
     }
 }
 
