@@ -116,7 +116,3 @@ bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browser
     starter.Start(BrowserProgramFromCommand(command), arguments);
     return true;
 }
-
-bool OpenUrlInBrowser(const std::string &address) {
-    return OpenUrlInBrowser(address, SystemBrowserCommandSource(), SystemProgramStarter());
-}

@@ -27,10 +27,10 @@ std::string DecodeHexEscapes(std::string_view text);
 // first word with quotes honoured, as written.
 std::string BrowserProgramFromCommand(std::string_view command);
 
-// Starts the default web browser with address as its only argument. False when no browser is
-// registered; whether the start itself worked is not reported.
+// Starts the default web browser found through browsers with address as its only argument (no
+// argument at all for an empty address), through starter. False when no browser is registered;
+// whether the start itself worked is not reported.
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter);
-bool OpenUrlInBrowser(const std::string &address);
 
 // The settings container on file level, with the built-in password. The input is opened before
 // the output is created, so a missing input leaves no output file. They throw EFileError when a
