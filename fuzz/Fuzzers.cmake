@@ -2,3 +2,4 @@
 vellmark_fuzzer(container_fuzzer ContainerFuzzer.cpp)
 vellmark_fuzzer(http_response_fuzzer HttpResponseFuzzer.cpp)
 vellmark_fuzzer(page_scan_fuzzer PageScanFuzzer.cpp)
+vellmark_fuzzer(news_reply_fuzzer NewsReplyFuzzer.cpp)

@@ -1,0 +1,53 @@
+// Arbitrary bytes as a news service's reply, trimmed as the client trims it: the three readers
+// must end, keep within the reply and keep the grammar's promises, whatever the bytes.
+#include "news/NewsReply.h"
+#include "utils/TextUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string reply = TrimControl(std::string_view(reinterpret_cast<const char *>(data), size));
+    Check(reply.empty() || (static_cast<unsigned char>(reply.front()) > 0x20 &&
+                            static_cast<unsigned char>(reply.back()) > 0x20));
+    // The client reads only successful replies, but the readers must hold on any input.
+    (void)IsNewsSuccess(reply);
+
+    TNewsList list{"kept"};
+    ReadNewsListReply(reply, list);
+    Check(!list.empty() && list.front() == "kept");
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        const std::string &record = list[i];
+        Check(!record.empty() && record != "OK" && record.find(NewsRecordSeparator) == std::string::npos);
+        // Records appear in the reply in the order they were appended.
+        at = reply.find(record, at);
+        Check(at != std::string::npos);
+        at += record.size();
+    }
+
+    if (const auto message = ReadLastNewsReply(reply)) {
+        Check(message->NewsId.find(NewsFieldSeparator) == std::string::npos);
+        Check(message->Title.find(NewsFieldSeparator) == std::string::npos);
+        Check(message->NewsId.size() + message->Title.size() <= reply.size());
+    } else {
+        Check(reply.find("OK") != std::string::npos);
+    }
+
+    const std::string html = ReadNewsDetailsReply(reply);
+    Check(html.size() <= reply.size());
+    if (reply.find('$') == std::string::npos)
+        Check(html == ReplaceAll(reply, "\xAFOK", ""));
+    return 0;
+}
