@@ -101,10 +101,8 @@ void TCookieStore::Store(std::string_view headerValue, const std::string &host, 
         return;
     TCookie cookie;
     cookie.name = std::string(TrimBlanks(pair.substr(0, equals)));
-    std::string_view value = TrimBlanks(pair.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    cookie.value = std::string(value);
+    // Sent back exactly as set, quotes included: servers read them as part of the value.
+    cookie.value = std::string(TrimBlanks(pair.substr(equals + 1)));
     if (cookie.name.empty())
         return;
     cookie.domain = AsciiLower(host);

@@ -365,6 +365,7 @@ TEST_F(HttpWireTest, CookiesAreStoredAndSentBackWhereTheyApply) {
           TServer::Send(Response("200 OK\r\n"
                                  "Set-Cookie: PREF=ID=1:TM=2; expires=Sun, 17-Jan-2038 19:14:07 GMT; "
                                  "path=/; domain=127.0.0.1\r\n"
+                                 "Set-Cookie: q=\"quoted val\"\r\n"
                                  "set-cookie2: second=2; Version=1\r\n"
                                  "Set-Cookie: secret=s; Secure\r\n"
                                  "Set-Cookie: empty=\r\n"
@@ -385,8 +386,8 @@ TEST_F(HttpWireTest, CookiesAreStoredAndSentBackWhereTheyApply) {
     for (std::size_t at = 0; (at = wire.find("Cookie: ", at)) != std::string::npos; ++at)
         cookieLines.push_back(wire.substr(at, wire.find("\r\n", at) - at));
     ASSERT_EQ(cookieLines.size(), 2u);
-    EXPECT_EQ(cookieLines[0], "Cookie: PREF=ID=1:TM=2; second=2; gone=g");
-    EXPECT_EQ(cookieLines[1], "Cookie: PREF=ID=1:TM=2; second=2; elsewhere=e");
+    EXPECT_EQ(cookieLines[0], "Cookie: PREF=ID=1:TM=2; q=\"quoted val\"; second=2; gone=g");
+    EXPECT_EQ(cookieLines[1], "Cookie: PREF=ID=1:TM=2; q=\"quoted val\"; second=2; elsewhere=e");
     // The cookie header is the last one.
     EXPECT_NE(wire.find(AgentLines + "Cookie: PREF"), std::string::npos);
 }

@@ -83,6 +83,18 @@ TEST(CookieStoreTest, MatchesDomainPathExpiryAndSecurity) {
     EXPECT_EQ(store.CookieHeader("www.google.com", "/search/", now), "a=replaced");
 }
 
+TEST(CookieStoreTest, ValueGoesBackAsItWasSet) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"q=\"quoted val\"", "q=\"quoted val\""},   {"q=\"\"", "q=\"\""},   {"q=\"open", "q=\"open"},
+        {"q= \"padded\" ; path=/", "q=\"padded\""}, {"q=a=b==", "q=a=b=="},
+    };
+    for (const auto &[setCookie, header] : cases) {
+        TCookieStore store;
+        store.Store(setCookie, "www.google.com", "/", 0);
+        EXPECT_EQ(store.CookieHeader("www.google.com", "/", 0), header) << setCookie;
+    }
+}
+
 TEST(CookieStoreTest, StaysBounded) {
     TCookieStore store;
     for (int i = 0; i < 1000; ++i)
