@@ -76,10 +76,10 @@ void TCrashReporter::Show(const std::string &text) noexcept {
     FShowing = false;
 }
 
-bool RunGuarded(const std::function<void()> &action) noexcept {
+bool RunGuardedCall(void (*call)(void *context), void *context) noexcept {
     std::string error;
     try {
-        action();
+        call(context);
         return true;
     } catch (...) {
         try {

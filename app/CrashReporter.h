@@ -1,8 +1,8 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 class IMessageBox;
@@ -31,12 +31,20 @@ private:
     bool FShowing = false;
 };
 
+// Calls call(context) and reports an error escaping it; the non-template half of RunGuarded.
+bool RunGuardedCall(void (*call)(void *context), void *context) noexcept;
+
 // Runs action; an error escaping it is reported (after its handler has unwound) and the caller
-// goes on. True when the action completed.
-bool RunGuarded(const std::function<void()> &action) noexcept;
+// goes on. True when the action completed. Takes the callable by reference, so guarding every
+// event costs no allocation.
+template <typename TAction> bool RunGuarded(TAction &&action) noexcept {
+    return RunGuardedCall(
+        [](void *context) { (*static_cast<std::remove_reference_t<TAction> *>(context))(); },
+        const_cast<void *>(static_cast<const void *>(&action)));
+}
 
 // A slot that runs action guarded: connect signals to it, so an error in a handler is reported
 // before it could unwind through Qt's own code (which does not expect exceptions).
 template <typename TAction> auto Guarded(TAction action) {
-    return [guarded = std::function<void()>(std::move(action))] { RunGuarded(guarded); };
+    return [guarded = std::move(action)]() mutable { RunGuarded(guarded); };
 }

@@ -1,10 +1,11 @@
 #include "app/FMain.h"
 
 #include "app/CrashReporter.h"
+#include "app/MainSearchView.h"
 #include "net/HttpClient.h"
-#include "platform/BuildConfig.h"
 #include "platform/AppDir.h"
 #include "platform/BrowserCommand.h"
+#include "platform/BuildConfig.h"
 #include "platform/Clock.h"
 #include "platform/ProgramStarter.h"
 #include "search/CsvExport.h"
@@ -39,81 +40,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int ClientWidth = 884;
-constexpr int ClientHeight = 549;
-constexpr int Timer1Interval = 2000;
-
-template <typename TControl> TControl *Named(TControl *control, const char *name) {
-    control->setObjectName(QLatin1String(name));
-    return control;
-}
-
-QPushButton *Button(QWidget *parent, const char *name, const char *caption, int width, int height) {
-    auto *button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
-    button->setFixedSize(width, height);
-    return button;
-}
-
-QPushButton *PictureButton(QWidget *parent, const char *name, const QIcon &icon, const char *hint) {
-    auto *button = Button(parent, name, "", 41, 34);
-    button->setIcon(icon);
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(QString::fromLatin1(hint));
-    return button;
-}
-
-QFrame *Band(QWidget *parent, const char *name, int height) {
-    auto *band = Named(new QFrame(parent), name);
-    band->setFixedHeight(height);
-    return band;
-}
-
-QHBoxLayout *Row(QWidget *band, int sideMargin, int spacing) {
-    auto *row = new QHBoxLayout(band);
-    row->setContentsMargins(sideMargin, 0, sideMargin, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
-QComboBox *DropDownList(QWidget *parent, const char *name, int width, const QStringList &entries) {
-    auto *list = Named(new QComboBox(parent), name);
-    list->setEditable(false);
-    list->addItems(entries);
-    list->setCurrentIndex(0);
-    list->setFixedWidth(width);
-    // The box is narrower than its longest entry; the open list is not.
-    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) + 24);
-    return list;
-}
-
-// The banner the band shows until a branded one replaces it.
-QPixmap DesignBanner() {
-    QPixmap picture(468, 60);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, 0, 60);
-    fill.setColorAt(0, QColor(0x4f, 0x84, 0xbd));
-    fill.setColorAt(1, QColor(0x2a, 0x57, 0x8a));
-    painter.fillRect(picture.rect(), fill);
-    painter.setPen(QColor(0x1d, 0x3f, 0x66));
-    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
-    QFont title = painter.font();
-    title.setPixelSize(24);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(16, 6, 436, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Vellmark"));
-    QFont line = painter.font();
-    line.setPixelSize(12);
-    line.setBold(false);
-    painter.setFont(line);
-    painter.setPen(QColor(0xdb, 0xe8, 0xf6));
-    painter.drawText(QRect(16, 34, 436, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Find the forums that talk about your keyword"));
-    painter.end();
-    return picture;
-}
 
 // A dialog filter is written "description|mask"; QFileDialog reads the mask from the parentheses
 // at the end of the description.
@@ -160,6 +86,8 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
         FServices.SearchHost = BuildConfig::SearchHost;
     if (FServices.ImageSearchPrefix.empty())
         FServices.ImageSearchPrefix = BuildConfig::ImageSearchPrefix;
+    if (FServices.UpdateBaseURL.empty())
+        FServices.UpdateBaseURL = ::UpdateBaseURL;
     if (!FServices.SaveDialog)
         FServices.SaveDialog = ExecuteSaveDialog;
     if (!FServices.MessageBox) {
@@ -167,6 +95,8 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
         FServices.MessageBox = FOwnMsgMain.get();
     }
 
+    FRandom = std::make_unique<TRandomGenerator>(*FServices.Clock);
+    FSearchView = std::make_unique<TMainSearchView>(*this);
     FIdHTTP1 = std::make_unique<THttpClient>(*FServices.Clock);
     FIdHTTP2 = std::make_unique<THttpClient>(*FServices.Clock);
     FIdHTTP1->SetMessagePump([this] { ProcessMessages(); });
@@ -183,191 +113,6 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
 
 TfrmMain::~TfrmMain() {
     RunGuarded([this] { FormDestroy(); });
-}
-
-// ---- Layout -----------------------------------------------------------------------------------
-
-void TfrmMain::CreateControls() {
-    setObjectName(QStringLiteral("TfrmMain"));
-    setWindowTitle(QStringLiteral("Vellmark"));
-
-    FSkinData = std::make_unique<TSkinData>();
-    FSkinData->Apply(*this);
-
-    Timer1 = Named(new QTimer(this), "Timer1");
-    Timer1->setInterval(Timer1Interval);
-
-    auto *client = new QVBoxLayout(this);
-    client->setContentsMargins(0, 0, 0, 0);
-    client->setSpacing(0);
-    pgcPrinc = Named(new TSkinPageControl(this), "pgcPrinc");
-    client->addWidget(pgcPrinc);
-
-    stsWelcome = CreateWelcomePage();
-    stsMain = CreateSearchPage();
-    pgcPrinc->addTab(stsWelcome, QStringLiteral("Welcome"));
-    pgcPrinc->addTab(stsMain, QStringLiteral("Main"));
-    pgcPrinc->setCurrentIndex(0);
-
-    // The client area, centred; the frame is not known before the window is on screen.
-    const QSize clientSize(ClientWidth, ClientHeight);
-    if (const QScreen *screen = this->screen())
-        setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize, screen->availableGeometry()));
-    else
-        resize(clientSize);
-}
-
-QWidget *TfrmMain::CreateWelcomePage() {
-    auto *page = Named(new QWidget, "stsWelcome");
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    prfWelcome = Named(new THtmlView(*FServices.ShellOpener, page), "prfWelcome");
-    column->addWidget(prfWelcome, 1);
-
-    bsSkinPanel14 = Band(page, "bsSkinPanel14", 39);
-    auto *row = Row(bsSkinPanel14, 8, 0);
-    row->addStretch(1);
-    bsSkinButton1 =
-        Button(bsSkinPanel14, "bsSkinButton1", "Thanks, just show me the main application", 265, 25);
-    bsSkinButton1->setDefault(true);
-    row->addWidget(bsSkinButton1);
-    row->addStretch(1);
-    column->addWidget(bsSkinPanel14);
-    return page;
-}
-
-QWidget *TfrmMain::CreateSearchPage() {
-    auto *page = Named(new QWidget, "stsMain");
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(CreateToolbar());
-    column->addWidget(CreateBanner());
-    column->addWidget(CreateSearchBar());
-
-    lvwResults = Named(new TSkinListView(*FServices.ShellOpener, page), "lvwResults");
-    lvwResults->SetColumns({{QStringLiteral("Pos"), 40},
-                            {QStringLiteral("Title"), 300},
-                            {QStringLiteral("URL Domain"), 300},
-                            {QStringLiteral("Keyword used"), 150}});
-    column->addWidget(lvwResults, 1);
-
-    column->addWidget(CreateLinks());
-    column->addWidget(CreateStatusBar());
-    return page;
-}
-
-QFrame *TfrmMain::CreateToolbar() {
-    bsSkinPanel1 = Band(nullptr, "bsSkinPanel1", 43);
-    bsSkinPanel1->setFrameShape(QFrame::NoFrame);
-    bsSkinPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto *row = Row(bsSkinPanel1, 6, 4);
-    btnMakeMoney = Button(bsSkinPanel1, "btnMakeMoney", "Make Money", 125, 20);
-    btnAbout = Button(bsSkinPanel1, "btnAbout", "About", 125, 20);
-    btnNews = PictureButton(bsSkinPanel1, "btnNews", NewsIcon(), "Check News");
-    btnUpdate = PictureButton(bsSkinPanel1, "btnUpdate", UpdateIcon(), "Check Updates");
-    btnHelp = PictureButton(bsSkinPanel1, "btnHelp", HelpIcon(), "Help");
-    row->addWidget(btnMakeMoney);
-    row->addWidget(btnAbout);
-    row->addStretch(1);
-    row->addWidget(btnNews);
-    row->addWidget(btnUpdate);
-    row->addWidget(btnHelp);
-    return bsSkinPanel1;
-}
-
-QFrame *TfrmMain::CreateBanner() {
-    panBanner = Band(nullptr, "panBanner", 65);
-    // The two views are placed by hand, centred on top of each other, and may stick out.
-    imgBanner = Named(new TImageView(panBanner), "imgBanner");
-    imgBanner->SetPicture(DesignBanner());
-    gifBanner = Named(new TGifView(panBanner), "gifBanner");
-    gifBanner->hide(); // nothing to animate until a branded animation is loaded
-    panBanner->installEventFilter(this);
-    return panBanner;
-}
-
-QFrame *TfrmMain::CreateSearchBar() {
-    bsSkinPanel4 = Band(nullptr, "bsSkinPanel4", 57);
-    bsSkinPanel4->setFrameShape(QFrame::NoFrame);
-    // Fixed sizes do not shrink: in a narrow window the bar is clipped instead of widening it.
-    bsSkinPanel4->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    auto *row = Row(bsSkinPanel4, 6, 4);
-    const auto label = [this](const char *caption) {
-        return new QLabel(QString::fromLatin1(caption), bsSkinPanel4);
-    };
-
-    edtKeyword = Named(new QLineEdit(bsSkinPanel4), "edtKeyword");
-    edtKeyword->setFixedWidth(163);
-    cbxItems =
-        DropDownList(bsSkinPanel4, "cbxItems", 78,
-                     {QStringLiteral("All Items"), QStringLiteral("100 items"), QStringLiteral("200 items"),
-                      QStringLiteral("300 items"), QStringLiteral("400 items"), QStringLiteral("500 items"),
-                      QStringLiteral("600 items"), QStringLiteral("700 items"), QStringLiteral("800 items"),
-                      QStringLiteral("900 items")});
-    cbxType = DropDownList(bsSkinPanel4, "cbxType", 110,
-                           {QStringLiteral("[IMG] code is on"), QStringLiteral("HTML code is on")});
-    btnSearch = Button(bsSkinPanel4, "btnSearch", "Search", 65, 25);
-    btnStop = Button(bsSkinPanel4, "btnStop", "Stop", 77, 25);
-    bsSkinButton2 = Button(bsSkinPanel4, "bsSkinButton2", "Save Results", 83, 25);
-    btnClear = Button(bsSkinPanel4, "btnClear", "Clear results", 83, 25);
-
-    row->addWidget(label("Keyword:"));
-    row->addWidget(edtKeyword);
-    row->addSpacing(4);
-    row->addWidget(label("Search Deep:"));
-    row->addWidget(cbxItems);
-    row->addSpacing(4);
-    row->addWidget(label("Type:"));
-    row->addWidget(cbxType);
-    row->addSpacing(4);
-    row->addWidget(btnSearch);
-    row->addWidget(btnStop);
-    row->addWidget(bsSkinButton2);
-    row->addWidget(btnClear);
-    row->addStretch(1);
-    return bsSkinPanel4;
-}
-
-QFrame *TfrmMain::CreateLinks() {
-    panLinks = Band(nullptr, "panLinks", 36);
-    auto *row = Row(panLinks, 8, 8);
-    // Until the branding names sponsors, both labels point at the search engine's home page.
-    const std::string home = "http://" + FServices.SearchHost + "/";
-    lblLink1URL = Named(new TLinkLabel(*FServices.ShellOpener, panLinks), "lblLink1URL");
-    lblLink2URL = Named(new TLinkLabel(*FServices.ShellOpener, panLinks), "lblLink2URL");
-    for (TLinkLabel *link : {lblLink1URL, lblLink2URL}) {
-        link->SetCaption("Google");
-        link->SetURL(home);
-    }
-    for (TLinkLabel *link : {lblLink1URL, lblLink2URL})
-        link->setMinimumWidth(1); // a long sponsor caption is cut off instead of widening the window
-    lblLink2URL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(lblLink1URL);
-    row->addStretch(1);
-    row->addWidget(lblLink2URL);
-    return panLinks;
-}
-
-QFrame *TfrmMain::CreateStatusBar() {
-    bsSkinStatusBar1 = Band(nullptr, "bsSkinStatusBar1", 17);
-    auto *row = Row(bsSkinStatusBar1, 0, 1);
-    MainStatusPanel = Named(new QLabel(bsSkinStatusBar1), "MainStatusPanel");
-    SecondStatusPanel = Named(new QLabel(bsSkinStatusBar1), "SecondStatusPanel");
-    for (QLabel *panel : {MainStatusPanel, SecondStatusPanel})
-        panel->setTextFormat(Qt::PlainText);
-    // A long status text (a whole URL) is cut off; it must never widen the window.
-    MainStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    SecondStatusPanel->setFixedWidth(171);
-    MainGauge = Named(new TSkinGauge(bsSkinStatusBar1), "MainGauge");
-    MainGauge->setFixedWidth(130);
-    row->addWidget(MainStatusPanel, 1);
-    row->addWidget(SecondStatusPanel);
-    row->addWidget(MainGauge);
-    return bsSkinStatusBar1;
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -429,8 +174,8 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
 
 void TfrmMain::CreateSearch() {
     FPageFetcher =
-        std::make_unique<TPageFetcher>(*FIdHTTP2, *this, ProcessRandom(), FServices.ApplicationDir);
-    FSearchDriver = std::make_unique<TSearchDriver>(*this, *FPageFetcher, ProcessRandom(), *FServices.Clock,
+        std::make_unique<TPageFetcher>(*FIdHTTP2, *FSearchView, *FRandom, FServices.ApplicationDir);
+    FSearchDriver = std::make_unique<TSearchDriver>(*FSearchView, *FPageFetcher, *FRandom, *FServices.Clock,
                                                     FServices.SearchHost, FServices.ImageSearchPrefix);
     // The client raises these from inside a request; an error in them fails that request.
     FIdHTTP2->OnWorkBegin = [this](TWorkMode, std::int64_t expected) { IdHTTP2WorkBegin(expected); };
@@ -456,7 +201,7 @@ void TfrmMain::FormShow() {
     }
     pgcPrinc->setCurrentIndex(0);
     if (!FWelcomeHtml.empty()) {
-        pgcPrinc->SetTabVisible(pgcPrinc->indexOf(stsWelcome), false);
+        pgcPrinc->SetTabHeaderVisible(pgcPrinc->indexOf(stsWelcome), false);
         pgcPrinc->setCurrentIndex(0);
         const QString html = Cp1252ToQString(FWelcomeHtml);
         try {
@@ -467,7 +212,7 @@ void TfrmMain::FormShow() {
     } else {
         DestroyWelcomePage();
     }
-    pgcPrinc->SetTabVisible(pgcPrinc->indexOf(stsMain), false);
+    pgcPrinc->SetTabHeaderVisible(pgcPrinc->indexOf(stsMain), false);
     pgcPrinc->setCurrentIndex(0);
     if (pgcPrinc->currentWidget() == stsMain)
         edtKeyword->setFocus();
@@ -508,6 +253,10 @@ void TfrmMain::bsSkinButton1Click() {
 
 void TfrmMain::ProcessMessages() {
     QCoreApplication::processEvents();
+    // The events just dispatched post their own (a typed key posts the edit box's repaint): deliver
+    // those too, so what the user did shows now rather than one wait later. Events posted while
+    // these are delivered wait for the next pump, so this cannot spin.
+    QCoreApplication::sendPostedEvents();
 }
 
 void TfrmMain::LoadBrandingSettings() {
@@ -566,84 +315,23 @@ void TfrmMain::IdHTTP2WorkEnd() {
 }
 
 void TfrmMain::btnClearClick() {
-    ClearResults(*this);
+    ClearResults(*FSearchView);
 }
 
 void TfrmMain::bsSkinButton2Click() {
     const TSaveDialogRequest request{Cp1252ToQString(SaveResultsDialogTitle),
                                      NameFilter(SaveResultsDialogFilter), QString()};
+    // The dialog's answer gets ".csv" when it has none; the extension test looks at ASCII only.
     if (const std::optional<QString> fileName = FServices.SaveDialog(*this, request))
-        SaveResultsToCsv(*fileName);
+        SaveResultsToCsv(QFile::decodeName(
+            QByteArray::fromStdString(EnsureCsvExtension(QFile::encodeName(*fileName).toStdString()))));
 }
 
 void TfrmMain::SaveResultsToCsv(const QString &fileName) {
     // The path goes to the file system in its encoding; the warning names the file as the user
-    // sees it. Both get ".csv" alike: the extension test looks at ASCII bytes only.
-    const std::string path = EnsureCsvExtension(QFile::encodeName(fileName).toStdString());
-    ::SaveResultsToCsv(path, EnsureCsvExtension(QStringToCp1252(fileName)), ResultRows(), msgMain());
-}
-
-// ---- The search's view ------------------------------------------------------------------------
-
-std::string TfrmMain::Keyword() const {
-    return QStringToCp1252(edtKeyword->text());
-}
-
-int TfrmMain::TypeIndex() const {
-    return cbxType->currentIndex();
-}
-
-int TfrmMain::ItemsIndex() const {
-    return cbxItems->currentIndex();
-}
-
-void TfrmMain::SetMainStatusText(const std::string &text) {
-    MainStatusPanel->setText(Cp1252ToQString(text));
-}
-
-void TfrmMain::SetSecondStatusText(const std::string &text) {
-    SecondStatusPanel->setText(Cp1252ToQString(text));
-}
-
-std::int64_t TfrmMain::GaugeMax() const {
-    return MainGauge->MaxValue();
-}
-
-void TfrmMain::SetGaugeMax(std::int64_t maximum) {
-    MainGauge->SetMaxValue(maximum);
-}
-
-void TfrmMain::SetGaugeValue(std::int64_t value) {
-    MainGauge->SetValue(value);
-}
-
-int TfrmMain::ResultRowCount() const {
-    return lvwResults->rowCount();
-}
-
-void TfrmMain::AppendResultRow(const TResultRow &row) {
-    lvwResults->AddRow({Cp1252ToQString(row.pos), Cp1252ToQString(row.title), Cp1252ToQString(row.domain),
-                        Cp1252ToQString(row.keyword)});
-}
-
-void TfrmMain::ClearResultRows() {
-    lvwResults->ClearRows();
-}
-
-std::vector<TResultRow> TfrmMain::ResultRows() const {
-    // Every Windows-1252 byte has its own character, so the cells give the row's bytes back.
-    std::vector<TResultRow> rows;
-    rows.reserve(static_cast<std::size_t>(lvwResults->rowCount()));
-    for (int row = 0; row < lvwResults->rowCount(); ++row)
-        rows.push_back(
-            {QStringToCp1252(lvwResults->CellText(row, 0)), QStringToCp1252(lvwResults->CellText(row, 1)),
-             QStringToCp1252(lvwResults->CellText(row, 2)), QStringToCp1252(lvwResults->CellText(row, 3))});
-    return rows;
-}
-
-void TfrmMain::SearchRunningChanged(bool running) {
-    // A click while a search runs is refused; the button shows it.
-    btnSearch->setEnabled(!running);
+    // sees it.
+    ::SaveResultsToCsv(QFile::encodeName(fileName).toStdString(), QStringToCp1252(fileName),
+                       FSearchView->ResultRows(), msgMain());
 }
 
 // ---- Handlers of later features ---------------------------------------------------------------

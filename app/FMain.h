@@ -1,7 +1,6 @@
 #pragma once
 
 #include "news/NewsList.h"
-#include "search/SearchView.h"
 #include "utils/AppInfo.h"
 
 #include <QString>
@@ -24,8 +23,10 @@ class TGifView;
 class THtmlView;
 class TImageView;
 class TLinkLabel;
+class TMainSearchView;
 class TMsgMain;
 class TPageFetcher;
+class TRandomGenerator;
 class TSearchDriver;
 class TSkinData;
 class TSkinGauge;
@@ -58,18 +59,20 @@ struct TMainServices {
     IBrowserCommandSource *BrowserCommands = nullptr;
     IClock *Clock = nullptr;
     std::string ApplicationDir; // with a trailing '/'; default: the executable's directory
-    // The search engine's web host and the link prefix of its image results; default: the build's.
+    // The search engine's web host and the link prefix of its image results, and the update
+    // folder; default: the build's.
     std::string SearchHost;
     std::string ImageSearchPrefix;
+    std::string UpdateBaseURL;
     // Default: a non-native QFileDialog, which follows the window's skin.
     TSaveDialog SaveDialog;
     // The branding load run while the window is created; default: nothing to load.
     std::function<void(TfrmMain &)> LoadBrandingSettings;
 };
 
-// The main window: a page control with the welcome page and the search page. The search runs
-// against it as its view.
-class TfrmMain final : public QWidget, public ISearchView {
+// The main window: a page control with the welcome page and the search page. It applies what the
+// core decides; its layout is built in FMainLayout.cpp, the search's view of it is TMainSearchView.
+class TfrmMain final : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmMain(TMainServices services = {}, QWidget *parent = nullptr);
@@ -122,6 +125,9 @@ public:
     IBrowserCommandSource &BrowserCommands() const { return *FServices.BrowserCommands; }
     IClock &Clock() const { return *FServices.Clock; }
     const std::string &ApplicationDir() const { return FServices.ApplicationDir; }
+    const std::string &UpdateBaseURL() const { return FServices.UpdateBaseURL; }
+    // The random generator of the promotions and the search, reseeded from Clock().
+    TRandomGenerator &Random() const { return *FRandom; }
 
     // The text of the welcome page chosen by the branding load; empty when there is none.
     const std::string &WelcomeHtml() const { return FWelcomeHtml; }
@@ -130,28 +136,13 @@ public:
     TNewsList *NewsList() const { return FNewsList.get(); }
 
     // Set by Stop and by closing the window, cleared by Search; long operations test it.
-    bool StopFlag() const override { return FStopFlag; }
-    void SetStopFlag(bool stop) override { FStopFlag = stop; }
+    bool StopFlag() const { return FStopFlag; }
+    void SetStopFlag(bool stop) { FStopFlag = stop; }
 
     // Dispatches the pending events of the window; any handler may run inside.
-    void ProcessMessages() override;
+    void ProcessMessages();
 
-    // The search's view of the window: the search bar, the status bar and lvwResults.
-    std::string Keyword() const override;
-    int TypeIndex() const override;
-    int ItemsIndex() const override;
-    void SetMainStatusText(const std::string &text) override;
-    void SetSecondStatusText(const std::string &text) override;
-    std::int64_t GaugeMax() const override;
-    void SetGaugeMax(std::int64_t maximum) override;
-    void SetGaugeValue(std::int64_t value) override;
-    int ResultRowCount() const override;
-    void AppendResultRow(const TResultRow &row) override;
-    void ClearResultRows() override;
-    std::vector<TResultRow> ResultRows() const override;
-    void SearchRunningChanged(bool running) override;
-
-    // Writes lvwResults to fileName (a name as the user chose it); a failure is shown by msgMain.
+    // Writes lvwResults to exactly fileName; a failure is shown by msgMain.
     void SaveResultsToCsv(const QString &fileName);
 
     // Event handlers, one per user event.
@@ -207,6 +198,8 @@ private:
     std::unique_ptr<TSkinData> FSkinData;
     std::unique_ptr<THttpClient> FIdHTTP1;
     std::unique_ptr<THttpClient> FIdHTTP2;
+    std::unique_ptr<TRandomGenerator> FRandom;
+    std::unique_ptr<TMainSearchView> FSearchView;
     // Declared after IdHTTP2 and gone before it: both hold on to it.
     std::unique_ptr<TPageFetcher> FPageFetcher;
     std::unique_ptr<TSearchDriver> FSearchDriver;

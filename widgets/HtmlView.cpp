@@ -9,8 +9,14 @@ THtmlView::THtmlView(IShellOpener &opener, QWidget *parent) : QTextBrowser(paren
     setReadOnly(true);
     setOpenLinks(false);
     document()->setDocumentMargin(8); // a browser's page margin
-    connect(this, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl &url) { FOpener.Open(QStringToCp1252(url.toString())); });
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        // The page comes from a settings file or a server: it may send the user to a web page or
+        // a mail form, never make us open a file or hand some other scheme to the desktop.
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+            scheme == QLatin1String("mailto"))
+            FOpener.Open(QStringToCp1252(url.toString()));
+    });
 }
 
 void THtmlView::WriteHtml(const QString &html) {

@@ -6,7 +6,8 @@ class IShellOpener;
 
 // An HTML view in browse mode: shows a complete HTML text read-only. The text comes from the
 // settings file or a server, so the view loads nothing by itself: no local files, no network.
-// A click on a link hands its address to the desktop's "open" action.
+// A click on an http, https or mailto link hands its address to the desktop's "open" action;
+// links of any other scheme, and relative ones, do nothing.
 class THtmlView final : public QTextBrowser {
     Q_OBJECT
 public:

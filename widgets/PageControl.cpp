@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QTabBar>
 
-void TSkinPageControl::SetTabVisible(int index, bool visible) {
+void TSkinPageControl::SetTabHeaderVisible(int index, bool visible) {
     // Hiding the active page's tab makes the bar pick another page; the active page stays.
     const int active = currentIndex();
     tabBar()->setTabVisible(index, visible);
@@ -18,6 +19,16 @@ void TSkinPageControl::SetTabVisible(int index, bool visible) {
     QCoreApplication::sendEvent(this, &relayout);
 }
 
-bool TSkinPageControl::TabVisible(int index) const {
+bool TSkinPageControl::TabHeaderVisible(int index) const {
     return tabBar()->isVisibleTo(this) && tabBar()->isTabVisible(index);
+}
+
+void TSkinPageControl::keyPressEvent(QKeyEvent *event) {
+    const bool pageSwitch = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+                            (event->modifiers() & Qt::ControlModifier);
+    if (pageSwitch) {
+        event->ignore();
+        return;
+    }
+    QTabWidget::keyPressEvent(event);
 }

@@ -73,7 +73,7 @@ protected:
 
     static bool AnyTabHeaderShows(const TfrmMain &window) {
         for (int i = 0; i < window.pgcPrinc->count(); ++i)
-            if (window.pgcPrinc->TabVisible(i))
+            if (window.pgcPrinc->TabHeaderVisible(i))
                 return true;
         return window.pgcPrinc->tabBar()->height() > 0 &&
                window.pgcPrinc->tabBar()->isVisibleTo(window.pgcPrinc);
@@ -299,7 +299,8 @@ TEST_F(FMainTest, WithoutWelcomePageTheSearchPageOpensAndThePollTimerRuns) {
     EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("stsWelcome")), nullptr);
     EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("bsSkinButton1")), nullptr);
     EXPECT_FALSE(AnyTabHeaderShows(*window));
-    EXPECT_TRUE(window->edtKeyword->hasFocus() || !window->isActiveWindow());
+    // The window's focus widget is kept whether or not the platform activates the window.
+    EXPECT_EQ(window->focusWidget(), window->edtKeyword);
 }
 
 TEST_F(FMainTest, WelcomePageOpensFirstAndItsButtonLeadsToTheSearchPage) {
@@ -338,6 +339,47 @@ TEST_F(FMainTest, WelcomePageOpensFirstAndItsButtonLeadsToTheSearchPage) {
     Show(*window);
     EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);
     EXPECT_FALSE(AnyTabHeaderShows(*window));
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab, typed where the user's focus is, never change the page.
+void TypePageSwitchKeys(QWidget &focused) {
+    QTest::keyClick(&focused, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(&focused, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&focused, Qt::Key_Tab, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(FMainTest, TheKeyboardCannotLeaveTheWelcomePageNorGoBackToIt) {
+    auto window = Create(Welcome("<p>Welcome</p>"));
+    Show(*window);
+    ASSERT_EQ(window->pgcPrinc->currentWidget(), window->stsWelcome);
+    for (QWidget *focused :
+         {static_cast<QWidget *>(window->bsSkinButton1), static_cast<QWidget *>(window->prfWelcome)}) {
+        TypePageSwitchKeys(*focused);
+        EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsWelcome);
+        EXPECT_FALSE(window->Timer1->isActive()) << "the poll starts only from the welcome button";
+    }
+
+    QTest::mouseClick(window->bsSkinButton1, Qt::LeftButton);
+    ASSERT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);
+    for (QWidget *focused :
+         {static_cast<QWidget *>(window->edtKeyword), static_cast<QWidget *>(window->lvwResults),
+          static_cast<QWidget *>(window->cbxItems)}) {
+        TypePageSwitchKeys(*focused);
+        EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);
+    }
+}
+
+TEST_F(FMainTest, EnablingThePollTimerAgainLeavesItsTickWhereItIs) {
+    auto window = Create(Welcome("<p>Welcome</p>"));
+    Show(*window);
+    window->bsSkinButton1Click();
+    ASSERT_TRUE(window->Timer1->isActive());
+    const int running = window->Timer1->timerId();
+    // Every press enables it; a restart would push the poll back by another interval each time.
+    window->bsSkinButton1Click();
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_EQ(window->Timer1->timerId(), running);
 }
 
 TEST_F(FMainTest, EnterOnTheWelcomePagePressesTheDefaultButton) {
@@ -432,8 +474,10 @@ TEST_F(FMainTest, BannerResizedWhileTheWelcomePageShowsIsCentredOnTheSearchPage)
 TEST_F(FMainTest, TheAnimatedViewStartsOnTheStillOne) {
     QRect still;
     auto window = Create([&still](TfrmMain &w) { still = w.imgBanner->geometry(); });
-    // The branding load runs after the views were laid on top of each other.
-    EXPECT_EQ(window->gifBanner->size(), still.size());
+    // The branding load runs after the views were laid on top of each other: same place, same size.
+    EXPECT_EQ(window->gifBanner->geometry(), still);
+    Show(*window);
+    EXPECT_EQ(window->gifBanner->geometry(), window->imgBanner->geometry());
 }
 
 // ---- Closing ------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QTabBar>
+#include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -43,14 +45,41 @@ TEST(HtmlView, ShowsPicturesCarriedInThePage) {
         view.document()->resource(QTextDocument::ImageResource, QUrl(dataUrl)).value<QImage>().isNull());
 }
 
-TEST(HtmlView, LinksOpenThroughTheDesktop) {
+// Clicks the first link of the page where the user would: on the drawn text.
+void ClickFirstLink(THtmlView &view) {
+    view.resize(400, 200);
+    view.show();
+    QTextCursor cursor(view.document());
+    cursor.setPosition(1);
+    const QPoint onText = view.cursorRect(cursor).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, onText);
+}
+
+struct TLinkCase {
+    const char *href;
+    bool opened;
+};
+
+class HtmlViewLinks : public ::testing::TestWithParam<TLinkCase> {};
+
+TEST_P(HtmlViewLinks, OnlyWebAndMailLinksReachTheDesktop) {
     TRecordingShellOpener shell;
     THtmlView view(shell);
-    view.WriteHtml(QStringLiteral("<a href=\"http://offer.example/x?y=1\">Offer</a>"));
-    emit view.anchorClicked(QUrl(QStringLiteral("http://offer.example/x?y=1")));
-    EXPECT_THAT(shell.Opened, ElementsAre("http://offer.example/x?y=1"));
-    EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("Offer")));
+    view.WriteHtml(QStringLiteral("<a href=\"%1\">Offer here</a>").arg(QString::fromLatin1(GetParam().href)));
+    ClickFirstLink(view);
+    if (GetParam().opened)
+        EXPECT_THAT(shell.Opened, ElementsAre(GetParam().href));
+    else
+        EXPECT_THAT(shell.Opened, ::testing::IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(HtmlView, HtmlViewLinks,
+                         ::testing::Values(TLinkCase{"http://offer.example/x?y=1", true},
+                                           TLinkCase{"https://offer.example/", true},
+                                           TLinkCase{"mailto:sales@offer.example", true},
+                                           TLinkCase{"file:///etc/passwd", false},
+                                           TLinkCase{"javascript:alert(1)", false},
+                                           TLinkCase{"offers.html", false}));
 
 TEST(PageControl, HiddenTabsKeepTheirPagesUsable) {
     TSkinPageControl pages;
@@ -61,14 +90,14 @@ TEST(PageControl, HiddenTabsKeepTheirPagesUsable) {
     pages.resize(300, 200);
     pages.show();
 
-    pages.SetTabVisible(0, false);
+    pages.SetTabHeaderVisible(0, false);
     EXPECT_EQ(pages.currentIndex(), 0);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_TRUE(pages.TabVisible(1));
+    EXPECT_TRUE(pages.TabHeaderVisible(1));
 
-    pages.SetTabVisible(1, false);
-    EXPECT_FALSE(pages.TabVisible(0));
-    EXPECT_FALSE(pages.TabVisible(1));
+    pages.SetTabHeaderVisible(1, false);
+    EXPECT_FALSE(pages.TabHeaderVisible(0));
+    EXPECT_FALSE(pages.TabHeaderVisible(1));
     EXPECT_FALSE(pages.tabBar()->isVisibleTo(&pages));
     pages.setCurrentIndex(1);
     EXPECT_TRUE(second->isVisible());
