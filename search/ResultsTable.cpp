@@ -1,11 +1,13 @@
 #include "search/ResultsTable.h"
 
 #include "search/ResultExtraction.h"
+#include "search/SearchQuery.h"
 #include "search/SearchView.h"
 #include "utils/TextUtils.h"
 
 bool TResultsTable::LimitReached(const ISearchView &view) const {
-    return FItemLimit > 0 && view.ResultRowCount() >= FItemLimit;
+    const int limit = ItemLimitForIndex(view.ItemsIndex());
+    return limit > 0 && view.ResultRowCount() >= limit;
 }
 
 bool TResultsTable::AddResult(ISearchView &view, const std::string &link, const std::string &title) {

@@ -9,11 +9,8 @@ class ISearchView;
 // its seen domains outlive a "Clear results" in the middle of it.
 class TResultsTable final {
 public:
-    // itemLimit 0 means no limit.
-    explicit TResultsTable(int itemLimit) : FItemLimit(itemLimit) {}
-
-    int ItemLimit() const { return FItemLimit; }
-    // True when there is a limit and the table holds at least that many rows.
+    // True when cbxItems, as it stands now, sets a limit and the table holds at least that many
+    // rows: a user who narrows Search Deep during a search ends it at the new limit.
     bool LimitReached(const ISearchView &view) const;
 
     // Appends a row for the link's domain unless the limit is reached or the domain was seen,
@@ -21,7 +18,6 @@ public:
     bool AddResult(ISearchView &view, const std::string &link, const std::string &title);
 
 private:
-    int FItemLimit;
     std::unordered_set<std::string> FSeenDomains; // lower-cased
 };
 

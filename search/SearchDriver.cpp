@@ -61,7 +61,8 @@ void TSearchDriver::RunSearch() {
         return;
     TRunningScope running(FRunning, FView);
 
-    TResultsTable table(ItemLimitForIndex(FView.ItemsIndex()));
+    // The limit is read from cbxItems at each test; keyword and footprint stay as they are now.
+    TResultsTable table;
     const std::string footprint = EncodeQueryText(FootprintForType(FView.TypeIndex()));
     const std::string keyword = EncodeQueryText(FView.Keyword());
     FRandom.Randomize();

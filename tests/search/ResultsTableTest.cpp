@@ -9,7 +9,7 @@ namespace {
 TEST(ResultsTableTest, OneRowPerDomainAnyCase) {
     TFakeSearchView view;
     view.keyword = "car parts";
-    TResultsTable table(0);
+    TResultsTable table;
     EXPECT_TRUE(table.AddResult(view, "http://Host.example/a", "A"));
     EXPECT_FALSE(table.AddResult(view, "http://Host.example/b/c", "B"));
     EXPECT_FALSE(table.AddResult(view, "http://host.example/x", "X"));
@@ -26,7 +26,8 @@ TEST(ResultsTableTest, OneRowPerDomainAnyCase) {
 
 TEST(ResultsTableTest, LimitRefusesNewDomains) {
     TFakeSearchView view;
-    TResultsTable table(100);
+    view.itemsIndex = 1;
+    TResultsTable table;
     for (int n = 0; n < 100; ++n)
         ASSERT_TRUE(table.AddResult(view, "http://s" + std::to_string(n) + ".example", "t"));
     EXPECT_TRUE(table.LimitReached(view));
@@ -35,10 +36,25 @@ TEST(ResultsTableTest, LimitRefusesNewDomains) {
     EXPECT_EQ(view.secondStatus, "100 items");
 }
 
+TEST(ResultsTableTest, LimitFollowsTheItemsChoiceAsItIsNow) {
+    TFakeSearchView view;
+    TResultsTable table;
+    for (int n = 0; n < 150; ++n)
+        ASSERT_TRUE(table.AddResult(view, "http://s" + std::to_string(n) + ".example", "t"));
+    EXPECT_FALSE(table.LimitReached(view)); // "All Items"
+    view.itemsIndex = 1;                    // narrowed below the rows already in
+    EXPECT_TRUE(table.LimitReached(view));
+    EXPECT_FALSE(table.AddResult(view, "http://narrowed.example", "t"));
+    view.itemsIndex = 2; // widened again
+    EXPECT_FALSE(table.LimitReached(view));
+    EXPECT_TRUE(table.AddResult(view, "http://widened.example", "t"));
+    EXPECT_EQ(view.rows.size(), 151u);
+}
+
 TEST(ResultsTableTest, ClearKeepsSeenDomainsAndRestartsNumbering) {
     TFakeSearchView view;
     view.mainStatus = "Download completed!";
-    TResultsTable table(0);
+    TResultsTable table;
     table.AddResult(view, "http://a.example", "A");
     table.AddResult(view, "http://b.example", "B");
     ClearResults(view);
@@ -54,7 +70,7 @@ TEST(ResultsTableTest, ClearKeepsSeenDomainsAndRestartsNumbering) {
 
 TEST(ResultsTableTest, KeywordReadWhenTheRowIsAdded) {
     TFakeSearchView view;
-    TResultsTable table(0);
+    TResultsTable table;
     view.keyword = "first";
     table.AddResult(view, "http://a.example", "A");
     view.keyword = " edited ";

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -114,6 +116,48 @@ TEST_F(SearchDriverTest, StopDuringRowsFinishesThePage) {
     EXPECT_EQ(view.mainStatus, ProcessAbortedText);
     EXPECT_EQ(fetcher.disconnects, 2);
     EXPECT_TRUE(view.stopFlag);
+}
+
+TEST_F(SearchDriverTest, SearchDeepChangedDuringASearchSetsTheLimitKeywordAndFootprintStay) {
+    // 60 new results a page, always with a next page; cbxItems changes once rowsAtChange rows are in.
+    struct TCase {
+        int rowsAtChange;
+        int newItemsIndex;
+        std::size_t rows;
+        std::size_t pages;
+    };
+    const TCase cases[] = {
+        {130, 1, 130, 3}, // narrowed below the rows in: the rest of the page is refused, no next page
+        {70, 2, 200, 4},  // narrowed above them: the search runs on until 200 rows, then stops
+        {150, 0, 300, 5}, // still "All Items": the pages run out
+    };
+    for (const TCase &c : cases) {
+        TScriptedFetcher pagedFetcher(view);
+        for (int page = 0; page < 5; ++page)
+            pagedFetcher.answers.push_back(ResultPages::Page(60 * page, 60, page < 4));
+        TSearchDriver paged(view, pagedFetcher, random, clock, "engine.test", "http://images.engine");
+        view.itemsIndex = 0;
+        view.keyword = "car parts";
+        view.typeIndex = 0;
+        std::function<void()> changeAt = [&] {
+            if (view.rows.size() != static_cast<std::size_t>(c.rowsAtChange)) {
+                view.onProcessMessages = changeAt;
+                return;
+            }
+            view.itemsIndex = c.newItemsIndex;
+            view.keyword = "other";
+            view.typeIndex = 1;
+        };
+        view.onProcessMessages = changeAt;
+        paged.SearchClick();
+        EXPECT_EQ(view.rows.size(), c.rows) << c.rowsAtChange;
+        ASSERT_EQ(pagedFetcher.urls.size(), c.pages) << c.rowsAtChange;
+        for (std::size_t page = 0; page < c.pages; ++page)
+            EXPECT_EQ(pagedFetcher.urls[page],
+                      "http://engine.test/search?q=%22car+parts%22+%22[IMG]+code+is+on%22&num=100&start=" +
+                          std::to_string(100 * page));
+        EXPECT_EQ(view.mainStatus, ProcessCompletedText);
+    }
 }
 
 TEST_F(SearchDriverTest, SecondSearchRefusedWhileRunning) {
