@@ -1,0 +1,91 @@
+#include "update/UpdateCheck.h"
+
+#include "net/HttpClient.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramStarter.h"
+#include "update/DownloadToFile.h"
+#include "update/UpdateInfo.h"
+#include "utils/AppInfo.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool FileExists(const std::string &path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Marks a check under way for its whole run, however it ends.
+class TRunningScope final {
+public:
+    explicit TRunningScope(bool &running) : FRunning(running) { FRunning = true; }
+    ~TRunningScope() { FRunning = false; }
+    TRunningScope(const TRunningScope &) = delete;
+    TRunningScope &operator=(const TRunningScope &) = delete;
+
+private:
+    bool &FRunning;
+};
+
+} // namespace
+
+std::string UpdateOfferText(const std::string &version) {
+    return UpdateOfferTextStart + version + UpdateOfferTextEnd;
+}
+
+TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const std::string &appDir,
+                                  const TMessagePump &pump) {
+    const std::string localPath = appDir + UpdateInfoFileName;
+    if (!DownloadToFile(client, baseUrl + UpdateInfoFileName, localPath, pump) || !FileExists(localPath))
+        return {TUpdateCheckResult::EKind::Failed, {}};
+    TUpdateInfo info = ReadUpdateInfoFile(localPath);
+    if (!IsNewerVersion(info.Version, AppVersion))
+        return {TUpdateCheckResult::EKind::NoUpdate, {}};
+    return {TUpdateCheckResult::EKind::Offer, std::move(info.Version)};
+}
+
+TUpdateOutcome TUpdateCheck::CheckUpdates(bool silent) {
+    // The poll's check can fire inside a news request or inside this check's own boxes.
+    if (FRunning || FContext.Client.Busy())
+        return TUpdateOutcome::Busy;
+    const TRunningScope running(FRunning);
+    return Run(silent);
+}
+
+TUpdateOutcome TUpdateCheck::Run(bool silent) {
+    const TUpdateCheckResult result =
+        CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.AppDir, FContext.Pump);
+    IMessageBox &box = FContext.MessageBox;
+    switch (result.Kind) {
+    case TUpdateCheckResult::EKind::Failed:
+        if (!silent)
+            box.Show(TMsgKind::Warning, UpdateServerUnreachableText, TMsgButtons::Ok);
+        return TUpdateOutcome::Unreachable;
+    case TUpdateCheckResult::EKind::NoUpdate:
+        if (!silent)
+            box.Show(TMsgKind::Information, NoUpdateText, TMsgButtons::Ok);
+        return TUpdateOutcome::NoUpdate;
+    case TUpdateCheckResult::EKind::Offer:
+        break;
+    }
+
+    if (!box.Show(TMsgKind::Information, UpdateOfferText(result.Version), TMsgButtons::OkCancel))
+        return TUpdateOutcome::Declined;
+    const std::string updater = FContext.AppDir + UpdaterFileName;
+    if (!FileExists(updater)) {
+        box.Show(TMsgKind::Warning, UpdaterMissingText, TMsgButtons::Ok);
+        return TUpdateOutcome::UpdaterMissing;
+    }
+    if (!box.Show(TMsgKind::Information, UpdateCloseText, TMsgButtons::OkCancel))
+        return TUpdateOutcome::Postponed;
+    // Closing without a running updater would leave the user with neither program.
+    if (!FContext.ProgramStarter.Start(updater, {FContext.BaseUrl, AppVersion, UpdaterModeArgument})) {
+        box.Show(TMsgKind::Warning, UpdaterNotStartedText, TMsgButtons::Ok);
+        return TUpdateOutcome::UpdaterNotStarted;
+    }
+    if (FContext.CloseMainWindow)
+        FContext.CloseMainWindow();
+    return TUpdateOutcome::UpdaterStarted;
+}
