@@ -2,70 +2,18 @@
 // back. Output goes to a temporary file beside the target and is renamed into place only on
 // success, so a failure never leaves a partial or empty file behind.
 #include "branding/AesLib.h"
+#include "tools/PendingOutput.h"
 #include "tools/ToolCommand.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr char BuiltInPassword[] = "qpwzmxnvkt";
 constexpr std::uint32_t ChunkSize = 262144;
-
-// A fresh temporary file in the target's directory; removed unless Commit() renamed it.
-class TPendingOutput final {
-public:
-    explicit TPendingOutput(const std::string &target) : FTarget(target) {
-        const std::filesystem::path targetPath(target);
-        const std::filesystem::path dir = targetPath.has_parent_path() ? targetPath.parent_path() : ".";
-        std::string hiddenName = ".";
-        hiddenName.append(targetPath.filename().string()).append(".XXXXXX");
-        std::string pattern = (dir / hiddenName).string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
-            return;
-        // mkstemp makes the file private; give it the mode a plainly created file would have.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-        FTemp = pattern;
-        FStream.open(FTemp, std::ios::binary | std::ios::trunc);
-    }
-    ~TPendingOutput() {
-        if (!FTemp.empty()) {
-            FStream.close();
-            std::remove(FTemp.c_str());
-        }
-    }
-    TPendingOutput(const TPendingOutput &) = delete;
-    TPendingOutput &operator=(const TPendingOutput &) = delete;
-
-    bool IsOpen() const { return FStream.is_open(); }
-    std::ofstream &Stream() { return FStream; }
-
-    bool Commit() {
-        FStream.close();
-        if (FStream.fail())
-            return false;
-        std::error_code error;
-        std::filesystem::rename(FTemp, FTarget, error);
-        if (error)
-            return false;
-        FTemp.clear();
-        return true;
-    }
-
-private:
-    std::string FTarget;
-    std::string FTemp;
-    std::ofstream FStream;
-};
 
 int Fail(const char *command, const std::string &message) {
     std::fprintf(stderr, "vellmark-tool %s: %s\n", command, message.c_str());

@@ -1,11 +1,11 @@
 // vellmark-tool get / post: check a server by hand with the program's own HTTP clients.
 #include "net/HttpClient.h"
 #include "platform/Clock.h"
+#include "tools/PendingOutput.h"
 #include "tools/ToolCommand.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -15,9 +15,10 @@ int RunGet(const std::vector<std::string> &arguments) {
         std::fprintf(stderr, "usage: vellmark-tool get URL FILE\n");
         return 2;
     }
-    std::ofstream file(arguments[1], std::ios::binary | std::ios::trunc);
-    if (!file) {
-        std::fprintf(stderr, "vellmark-tool get: cannot create %s\n", arguments[1].c_str());
+    // FILE appears only once the whole body is in: a broken download leaves no partial page.
+    TPendingOutput file(arguments[1]);
+    if (!file.IsOpen()) {
+        std::fprintf(stderr, "vellmark-tool get: cannot create a file beside %s\n", arguments[1].c_str());
         return 1;
     }
     // The search client's profile: the page fetcher sets these two before every request.
@@ -27,10 +28,7 @@ int RunGet(const std::vector<std::string> &arguments) {
     const auto start = std::chrono::steady_clock::now();
     int result = 0;
     try {
-        client.Get(arguments[0], file);
-        file.flush();
-        if (!file)
-            throw ENetError("Could not write " + arguments[1]);
+        client.Get(arguments[0], file.Stream());
         std::printf("status: %s\n", client.LastStatusLine().c_str());
     } catch (const EHttpError &error) {
         std::printf("status: %s\n", error.StatusLine().c_str());
@@ -40,7 +38,12 @@ int RunGet(const std::vector<std::string> &arguments) {
         result = 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("bytes: %lld\ntime: %.3f s\n", static_cast<long long>(file.tellp()), seconds);
+    const long long bytes = static_cast<long long>(file.Stream().tellp());
+    if (result == 0 && !file.Commit()) {
+        std::printf("error: could not write %s\n", arguments[1].c_str());
+        result = 1;
+    }
+    std::printf("bytes: %lld\ntime: %.3f s\n", bytes, seconds);
     return result;
 }
 
