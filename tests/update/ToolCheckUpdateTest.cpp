@@ -1,0 +1,65 @@
+// vellmark-tool check-update against a loopback update server: what it prints, its exit status,
+// and that it leaves nothing behind.
+#include "tests/support/TempDir.h"
+#include "tests/update/UpdateTestSupport.h"
+#include "update/UpdateCheck.h"
+#include "utils/TextLines.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using updatetest::TFakeUpdateServer;
+
+const std::string Tool = VELLMARK_TOOL_PATH;
+
+TEST(ToolCheckUpdate, PrintsTheDecisionAndLeavesNothingBehind) {
+    TFakeUpdateServer server;
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(updatetest::RefusedPort()) + updatetest::UpdateFolder;
+    std::string folderWithoutSlash = server.BaseUrl();
+    folderWithoutSlash.pop_back();
+    const std::string unreachable = std::string(UpdateServerUnreachableText) + "\n";
+    const struct {
+        const char *name;
+        int status;
+        std::string body;
+        std::string baseUrl;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"update", 200, "[APPLICATION]\r\nName=Vellmark\r\nVersion=2.10\r\n", server.BaseUrl(), 0,
+         "update: 2.10\n", ""},
+        {"folder without its slash", 200, "[application]\nversion=3\n", folderWithoutSlash, 0, "update: 3\n",
+         ""},
+        {"same version", 200, "[APPLICATION]\nVersion=2.0\n", server.BaseUrl(), 0, "no update\n", ""},
+        {"unusable version", 200, "[APPLICATION]\nVersion=2,5\n", server.BaseUrl(), 0, "no update\n", ""},
+        {"not found", 404, "", server.BaseUrl(), 1, "", unreachable},
+        {"refused", 200, "", refused, 1, "", unreachable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetInfo(c.status, c.body);
+        TTempDir output;
+        TTempDir temp;
+        const int status = updatetest::RunProgram(Tool, {"check-update", c.baseUrl}, output.File("out"),
+                                                  output.File("err"), {"TMPDIR=" + temp.Path().string()});
+        EXPECT_EQ(status, c.exitStatus);
+        EXPECT_EQ(ReadFileBytes(output.File("out")), c.out);
+        EXPECT_EQ(ReadFileBytes(output.File("err")), c.err);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "the tool left its download behind";
+    }
+}
+
+TEST(ToolCheckUpdate, RefusesExtraArguments) {
+    TTempDir output;
+    EXPECT_EQ(updatetest::RunProgram(Tool, {"check-update", "http://127.0.0.1:1/", "more"},
+                                     output.File("out"), output.File("err")),
+              2);
+    EXPECT_EQ(ReadFileBytes(output.File("out")), "");
+}
+
+} // namespace
