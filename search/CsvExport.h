@@ -11,7 +11,8 @@ class IMessageBox;
 inline constexpr const char *SaveResultsDialogTitle = "Save results to csv";
 inline constexpr const char *SaveResultsDialogFilter = "Comma delimited (*.csv)|*.csv";
 
-// The name the save dialog hands on: ".csv" appended unless the name already ends in it, case aside.
+// The save dialog's rule for the name the user confirmed: ".csv" appended unless the name already
+// ends in it, case aside. Apply it to the dialog's answer only.
 std::string EnsureCsvExtension(std::string_view fileName);
 
 // The file's bytes: the header line, then one line per row, every field in double quotes (inner
@@ -25,8 +26,9 @@ void WriteResultsCsv(const std::string &fileName, const std::vector<TResultRow> 
 // The warning shown when a save fails.
 std::string SaveResultsFailedText(std::string_view fileName);
 
-// Writes the rows to path; on failure shows SaveResultsFailedText(shownName) as a warning with
-// one OK button. The shown name is the path as the user reads it, which may differ from its bytes
-// on disk. True when the file was written.
+// Writes the rows to exactly path (the save dialog, not this, appends ".csv" to the user's
+// answer); on failure shows SaveResultsFailedText(shownName) as a warning with one OK button. The
+// shown name is the path as the user reads it, which may differ from its bytes on disk. True when
+// the file was written.
 bool SaveResultsToCsv(const std::string &path, std::string_view shownName,
                       const std::vector<TResultRow> &rows, IMessageBox &messageBox);

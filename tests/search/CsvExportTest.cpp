@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -28,6 +29,22 @@ const std::string Header = "\"Pos\",\"Title\",\"URL Domain\",\"Keyword used\"\r\
 TEST(CsvExportTest, HeaderOnlyForAnEmptyTable) {
     EXPECT_EQ(Header.size(), 43u);
     EXPECT_EQ(ResultsCsvText({}), Header);
+}
+
+TEST(CsvExportTest, WritesExactlyTheNameItIsGiven) {
+    // Appending ".csv" is the save dialog's rule; the export itself names nothing.
+    TTempDir dir;
+    for (const char *name : {"results", "results.txt", "results.CSV.bak", "with space"}) {
+        TRecordingMessageBox box;
+        EXPECT_TRUE(SaveResultsToCsv(dir.File(name), name, {{"1", "T", "http://a.example", "k"}}, box))
+            << name;
+        EXPECT_EQ(ReadFileBytes(dir.File(name)).substr(0, Header.size()), Header) << name;
+    }
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"results", "results.CSV.bak", "results.txt", "with space"}));
 }
 
 TEST(CsvExportTest, EveryFieldQuotedInnerQuotesDoubledBytesKept) {
