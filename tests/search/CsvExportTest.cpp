@@ -27,8 +27,13 @@ public:
 const std::string Header = "\"Pos\",\"Title\",\"URL Domain\",\"Keyword used\"\r\n";
 
 TEST(CsvExportTest, HeaderOnlyForAnEmptyTable) {
-    EXPECT_EQ(Header.size(), 43u);
-    EXPECT_EQ(ResultsCsvText({}), Header);
+    TTempDir dir;
+    TRecordingMessageBox box;
+    ASSERT_TRUE(SaveResultsToCsv(dir.File("empty.csv"), "empty.csv", {}, box));
+    const std::string written = ReadFileBytes(dir.File("empty.csv"));
+    // The 41 characters of the captions, then CR LF, and nothing else: no byte-order mark.
+    EXPECT_EQ(written, std::string("\"Pos\",\"Title\",\"URL Domain\",\"Keyword used\"\r\n"));
+    EXPECT_EQ(written.size(), 43u);
 }
 
 TEST(CsvExportTest, WritesExactlyTheNameItIsGiven) {
