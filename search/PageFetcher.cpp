@@ -19,12 +19,16 @@ std::int64_t GaugeNumber(std::int64_t count) {
 // The download file exists only during one request, whatever way the request ends.
 class TRemoveOnExit final {
 public:
-    explicit TRemoveOnExit(const std::string &path) : FPath(path) {}
-    ~TRemoveOnExit() { std::remove(FPath.c_str()); }
+    TRemoveOnExit(TDownloadFile &file, const std::string &path) : FFile(file), FPath(path) {}
+    ~TRemoveOnExit() {
+        FFile.Discard();
+        std::remove(FPath.c_str());
+    }
     TRemoveOnExit(const TRemoveOnExit &) = delete;
     TRemoveOnExit &operator=(const TRemoveOnExit &) = delete;
 
 private:
+    TDownloadFile &FFile;
     const std::string &FPath;
 };
 
@@ -40,9 +44,10 @@ bool TPageFetcher::DownloadPage(const std::string &url, TWorkBuffer &page) {
         return false;
 
     const std::string path = FAppDir + "test" + std::to_string(FRandom.RandomIndex(1000)) + ".html";
-    TRemoveOnExit removeFile(path);
-    // Not being able to create the file is no network failure: it escapes to the driver.
+    // Not being able to create the file is no network failure: it escapes to the driver. Only a
+    // file this call created is removed; one it could not replace is left as it was.
     TDownloadFile file(path, FMaxPageBytes);
+    TRemoveOnExit removeFile(file, path);
 
     try {
         FView.SetMainStatusText("Getting URL: " + url + "...");
