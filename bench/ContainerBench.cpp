@@ -3,6 +3,7 @@
 // 1 / (1/sha1 + 1/aes128), both measured here on 256 KiB blocks. Goal: both directions >= 0.8.
 // The file-level figures also pay the file system's copies, shown beside them as a plain copy.
 #include "branding/AesLib.h"
+#include "utils/BuiltInContainer.h"
 #include "utils/UUtils.h"
 
 #include <openssl/evp.h>
@@ -26,7 +27,6 @@ namespace {
 constexpr std::size_t FileBytes = 256u << 20;
 constexpr std::size_t BlockBytes = 256u << 10;
 constexpr int Rounds = 5;
-constexpr char Password[] = "qpwzmxnvkt";
 
 // Streams over memory the buffers already own: no allocation or growth while timing.
 class TSpanIn final : public std::streambuf {
@@ -127,7 +127,7 @@ int main() {
              TSpanOut sink(containerBytes);
              std::istream in(&source);
              std::ostream out(&sink);
-             TEncryption cipher(Password, 262144);
+             TEncryption cipher(BuiltInPassword, ContainerChunkSize);
              ok = cipher.EncryptStream(in, out) && sink.Size() == containerBytes.size() && ok;
          }},
         {"DecryptStream (memory streams)",
@@ -136,7 +136,7 @@ int main() {
              TSpanOut sink(backBytes);
              std::istream in(&source);
              std::ostream out(&sink);
-             TEncryption cipher(Password, 262144);
+             TEncryption cipher(BuiltInPassword, ContainerChunkSize);
              ok = cipher.DecryptStream(in, out, static_cast<std::int64_t>(containerBytes.size())) && ok;
          }},
         {"plain file copy, 256 KiB chunks", [&] { CopyFile(plain, back, chunk); }},

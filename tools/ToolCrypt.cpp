@@ -4,6 +4,7 @@
 #include "branding/AesLib.h"
 #include "tools/PendingOutput.h"
 #include "tools/ToolCommand.h"
+#include "utils/BuiltInContainer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +12,6 @@
 #include <string>
 
 namespace {
-
-constexpr char BuiltInPassword[] = "qpwzmxnvkt";
-constexpr std::uint32_t ChunkSize = 262144;
 
 int Fail(const char *command, const std::string &message) {
     std::fprintf(stderr, "vellmark-tool %s: %s\n", command, message.c_str());
@@ -29,7 +27,7 @@ int RunEncrypt(const std::vector<std::string> &arguments) {
     TPendingOutput out(arguments[1]);
     if (!out.IsOpen())
         return Fail("encrypt", "cannot create a file beside " + arguments[1]);
-    TEncryption cipher(BuiltInPassword, ChunkSize);
+    TEncryption cipher(BuiltInPassword, ContainerChunkSize);
     if (!cipher.EncryptStream(in, out.Stream()))
         return Fail("encrypt", "reading " + arguments[0] + " or writing " + arguments[1] + " failed");
     if (!out.Commit())
@@ -50,7 +48,7 @@ int RunDecrypt(const std::vector<std::string> &arguments) {
     TPendingOutput out(arguments[1]);
     if (!out.IsOpen())
         return Fail("decrypt", "cannot create a file beside " + arguments[1]);
-    TEncryption cipher(BuiltInPassword, ChunkSize);
+    TEncryption cipher(BuiltInPassword, ContainerChunkSize);
     if (!cipher.DecryptStream(in, out.Stream(), static_cast<std::int64_t>(size))) {
         switch (cipher.Status()) {
         case TCryptStatus::BadHeader:

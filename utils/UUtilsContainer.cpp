@@ -1,14 +1,12 @@
 // The settings container on file level: the only entry points the rest of the program uses.
 #include "branding/AesLib.h"
+#include "utils/BuiltInContainer.h"
 #include "utils/FileError.h"
 #include "utils/UUtils.h"
 
 #include <fstream>
 
 namespace {
-
-constexpr char BuiltInPassword[] = "qpwzmxnvkt";
-constexpr std::uint32_t ContainerChunkSize = 262144;
 
 std::ifstream OpenInput(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
