@@ -106,6 +106,7 @@ TBytes ReferenceContainer(const std::string &password, const TBytes &salt, const
 
 // Expected bytes come from an independent model of the generator (Python, own SHA-1 compression)
 // fed the same counter sequence: start 0x0123456789ABCDEF, step 0x9E3779B97F4A7C15 per call.
+// tests/branding/SaltGeneratorModel.py prints every constant of these tests again.
 TEST(SaltGenerator, MatchesIndependentModelAcrossRefreshes) {
     TSteppingClock clock;
     TSaltGenerator generator(clock);
