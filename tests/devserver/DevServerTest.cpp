@@ -1,6 +1,8 @@
 // The real vellmark-devserver binary against the program's own pieces: the search loop with its
 // page fetcher and HTTP client, the news form post and the update download.
+#include "branding/BrandingValues.h"
 #include "net/HttpClient.h"
+#include "news/NewsClient.h"
 #include "platform/BuildConfig.h"
 #include "platform/Clock.h"
 #include "search/PageFetcher.h"
@@ -247,11 +249,38 @@ TEST_F(DevServerNewsTest, RepliesAndErrorWords) {
         EXPECT_EQ(Post(*server, c.script, c.form), c.reply) << c.name;
 }
 
-TEST_F(DevServerNewsTest, DetailsDecodeToTheItemsHtml) {
-    const std::string reply = Post(*server, DetailsScript, NewsForm("newsid", "12"));
-    ASSERT_TRUE(reply.ends_with(Ok)) << reply;
-    EXPECT_EQ(DecodeHexEscapes(reply.substr(0, reply.size() - Ok.size())),
-              "<p>Caf\xE9 &amp; \"more\"$</p>\n");
+// The program's own news client reads what the service answers.
+TEST_F(DevServerNewsTest, ProgramNewsClientReadsTheReplies) {
+    TBrandingValues values;
+    values.BranderType = "Platinum";
+    values.BranderCode = "PRD9";
+    values.PlatinumPublID = "pub-7";
+    THttpClient client(SystemClock(), 5000);
+    for (const std::string &base : {server->Url("/news/"), server->Url("/news")}) {
+        SCOPED_TRACE(base);
+        values.PlatinumNewsBaseURL = base;
+        TNewsList list;
+        EXPECT_TRUE(GetNewsList(client, values, "pub-7", "PRD9", "BP", NewsTarget, list).Ok);
+        EXPECT_EQ(list, (TNewsList{"13^Third^2024-01-03", "12^Second^2024-01-02"}));
+
+        std::string newsId, title;
+        EXPECT_TRUE(
+            GetLastNewsCode(client, values, "pub-7", "PRD9", "BP", NewsTarget, newsId, title, true).Ok);
+        EXPECT_EQ(newsId, "13");
+        EXPECT_EQ(title, "Third");
+
+        std::string html;
+        EXPECT_TRUE(GetNewsDetails(client, values, "pub-7", "PRD9", "BP", NewsTarget, "12", html).Ok);
+        EXPECT_EQ(html, "<p>Caf\xE9 &amp; \"more\"$</p>\n");
+
+        const TNewsResult unknown =
+            GetNewsDetails(client, values, "pub-7", "PRD9", "BP", NewsTarget, "99", html);
+        EXPECT_FALSE(unknown.Ok);
+        EXPECT_EQ(unknown.Message, "There is a trouble with this news. Contact your provider.");
+        const TNewsResult stranger = GetNewsList(client, values, "pub-8", "PRD9", "BP", NewsTarget, list);
+        EXPECT_FALSE(stranger.Ok);
+        EXPECT_EQ(stranger.Message, "There is a trouble with the Publisher Id. Contact your provider.");
+    }
 }
 
 TEST(DevServerNewsFolderTest, EmptyFolderAnswersOkAlone) {
