@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A search engine on 127.0.0.1 (ephemeral port) that answers "/search" by its start offset. It
@@ -17,8 +19,10 @@ class TFakeSearchEngine final {
 public:
     struct TAnswer {
         int status = 200;
-        std::string body;
-        bool stall = false; // send the body's first half, then hold the connection
+        std::string body{};
+        bool stall = false;      // send the body's first half, then hold the connection
+        std::string location{};  // a Location header, when not empty
+        std::string setCookie{}; // a Set-Cookie header, when not empty
     };
 
     static constexpr int MaxRequests = 40;
@@ -58,9 +62,22 @@ public:
         std::lock_guard lock(FMutex);
         return FTargets;
     }
+    // Per request, the value of the header spelled exactly name on the wire (letter case counts),
+    // empty when the request had none so spelled.
     std::vector<std::string> HeaderValues(const std::string &name) const {
         std::lock_guard lock(FMutex);
-        return name == "Pragma" ? FPragmas : FCacheControls;
+        std::vector<std::string> values;
+        for (const auto &headers : FHeaders) {
+            const auto found = std::find_if(headers.begin(), headers.end(),
+                                            [&](const auto &header) { return header.first == name; });
+            values.push_back(found == headers.end() ? std::string() : found->second);
+        }
+        return values;
+    }
+    // Per request, the q parameter as the server parsed it.
+    std::vector<std::string> Queries() const {
+        std::lock_guard lock(FMutex);
+        return FQueries;
     }
     // True once a stalled answer went on because nobody released it in time.
     bool StallTimedOut() const {
@@ -81,8 +98,9 @@ private:
         {
             std::lock_guard lock(FMutex);
             FTargets.push_back(request.target);
-            FPragmas.push_back(request.get_header_value("Pragma"));
-            FCacheControls.push_back(request.get_header_value("Cache-Control"));
+            // The names as they came: the server's own lookup ignores letter case.
+            FHeaders.emplace_back(request.headers.begin(), request.headers.end());
+            FQueries.push_back(request.get_param_value("q"));
             if (FTargets.size() > MaxRequests) {
                 response.status = 503;
                 return;
@@ -95,6 +113,10 @@ private:
         if (onRequest)
             onRequest();
         response.status = answer.status;
+        if (!answer.location.empty())
+            response.set_header("Location", answer.location);
+        if (!answer.setCookie.empty())
+            response.set_header("Set-Cookie", answer.setCookie);
         if (!answer.stall) {
             response.set_content(answer.body, "text/html");
             return;
@@ -124,6 +146,6 @@ private:
     std::map<int, TAnswer> FAnswers;
     std::function<void()> FOnRequest;
     std::vector<std::string> FTargets;
-    std::vector<std::string> FPragmas;
-    std::vector<std::string> FCacheControls;
+    std::vector<std::vector<std::pair<std::string, std::string>>> FHeaders;
+    std::vector<std::string> FQueries;
 };
