@@ -40,7 +40,8 @@ char *NextLine(char *buffer, int size, void *stream) {
     // A line cut at the buffer's end would be read as two lines; an overlong one is left out whole.
     if (line.size() > static_cast<std::size_t>(size) - 1)
         line = {};
-    std::memcpy(buffer, line.data(), line.size());
+    if (!line.empty())
+        std::memcpy(buffer, line.data(), line.size());
     buffer[line.size()] = '\0';
     return buffer;
 }
