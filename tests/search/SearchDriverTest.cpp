@@ -67,19 +67,35 @@ protected:
 };
 
 TEST_F(SearchDriverTest, WaitsAreDrawnFromTheReseededGeneratorWithoutPumping) {
-    fetcher.answers = {ResultPages::Page(0, 0, true), ResultPages::Page(0, 0, false)};
-    int pumpsAtSleep = -1;
-    clock.onSleep = [&] { pumpsAtSleep = view.processMessagesCalls; };
+    // Rows and downloads pump here, so a pump during a wait would show: a wait lasts from its
+    // sleep until the next download begins, and every pump notes whether it came in that stretch.
+    fetcher.answers = {ResultPages::Page(0, 3, true), ResultPages::Page(3, 3, false)};
+    bool waiting = false;
+    int pumps = 0;
+    int pumpsWhileWaiting = 0;
+    std::function<void()> observe = [&] {
+        ++pumps;
+        if (waiting)
+            ++pumpsWhileWaiting;
+        view.onProcessMessages = observe;
+    };
+    view.onProcessMessages = observe;
+    clock.onSleep = [&] { waiting = true; };
+    fetcher.onDownload = [&] {
+        waiting = false;
+        view.ProcessMessages(); // as the real fetcher does while the client blocks
+    };
     random.SetSeed(42);
     driver.SearchClick();
 
     TRandomGenerator replay(clock);
     replay.Randomize();
     const std::uint32_t firstWait = replay.RandomIndex(5000);
-    ASSERT_EQ(clock.sleeps.size(), 2u);
+    ASSERT_EQ(clock.sleeps.size(), 2u); // one sleep per page, not a pumping loop of short ones
     EXPECT_EQ(clock.sleeps[0], firstWait);
     EXPECT_LT(clock.sleeps[1], 5000u);
-    EXPECT_EQ(pumpsAtSleep, view.processMessagesCalls); // no rows, no pumps: the sleep pumped nothing
+    EXPECT_EQ(pumps, 2 + 6); // the two downloads and the six rows: the pump is seen
+    EXPECT_EQ(pumpsWhileWaiting, 0);
     EXPECT_EQ(view.mainStatus, ProcessCompletedText);
 }
 
