@@ -18,11 +18,16 @@
 class TFakeSearchEngine final {
 public:
     struct TAnswer {
-        int status = 200;
-        std::string body{};
-        bool stall = false;      // send the body's first half, then hold the connection
-        std::string location{};  // a Location header, when not empty
-        std::string setCookie{}; // a Set-Cookie header, when not empty
+        // A constructor rather than an aggregate, so short brace lists leave the rest empty.
+        TAnswer(int status = 200, std::string body = {}, bool stall = false, std::string location = {},
+                std::string setCookie = {})
+            : status(status), body(std::move(body)), stall(stall), location(std::move(location)),
+              setCookie(std::move(setCookie)) {}
+        int status;
+        std::string body;
+        bool stall;             // send the body's first half, then hold the connection
+        std::string location;   // a Location header, when not empty
+        std::string setCookie;  // a Set-Cookie header, when not empty
     };
 
     static constexpr int MaxRequests = 40;
