@@ -2,7 +2,14 @@
 
 #include "app/CrashReporter.h"
 #include "app/MainSearchView.h"
+#include "branding/BrandingLoad.h"
+#include "branding/BrandingValues.h"
+#include "branding/FAbout.h"
+#include "branding/LastNewsId.h"
 #include "net/HttpClient.h"
+#include "news/FNews.h"
+#include "news/NewsClient.h"
+#include "news/NewsPoll.h"
 #include "platform/AppDir.h"
 #include "platform/BrowserCommand.h"
 #include "platform/BuildConfig.h"
@@ -12,34 +19,60 @@
 #include "search/PageFetcher.h"
 #include "search/ResultsTable.h"
 #include "search/SearchDriver.h"
+#include "update/UpdateCheck.h"
+#include "utils/FileError.h"
 #include "utils/Random.h"
+#include "utils/UUtils.h"
 #include "widgets/Gauge.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/ListView.h"
+#include "widgets/MessageHint.h"
 #include "widgets/MsgMain.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
 #include "widgets/TextCodec.h"
 #include "widgets/ToolIcons.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
 namespace {
+
+// A banner is a picture of a few kilobytes; a file this large is not read.
+constexpr qint64 MaxBannerFileBytes = 16 << 20;
+
+const char *PictureFormatName(TPictureFormat format) {
+    switch (format) {
+    case TPictureFormat::Bmp:
+        return "BMP";
+    case TPictureFormat::Jpeg:
+        return "JPEG";
+    case TPictureFormat::Ico:
+        return "ICO";
+    case TPictureFormat::Gif:
+        return "GIF";
+    case TPictureFormat::None:
+        break;
+    }
+    return nullptr;
+}
 
 // A dialog filter is written "description|mask"; QFileDialog reads the mask from the parentheses
 // at the end of the description.
@@ -90,6 +123,8 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
         FServices.UpdateBaseURL = ::UpdateBaseURL;
     if (!FServices.SaveDialog)
         FServices.SaveDialog = ExecuteSaveDialog;
+    if (!FServices.ShowModal)
+        FServices.ShowModal = [](QDialog &window) { window.exec(); };
     if (!FServices.MessageBox) {
         FOwnMsgMain = std::make_unique<TMsgMain>(this);
         FServices.MessageBox = FOwnMsgMain.get();
@@ -103,6 +138,9 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     FIdHTTP2->SetMessagePump([this] { ProcessMessages(); });
     // Before anything that can fail, so Search, Stop and the progress events always find them.
     CreateSearch();
+    FUpdateCheck = std::make_unique<TUpdateCheck>(
+        TUpdateContext{*FIdHTTP1, *FServices.MessageBox, *FServices.ProgramStarter, FServices.UpdateBaseURL,
+                       FServices.ApplicationDir, [this] { ProcessMessages(); }, [this] { close(); }});
 
     CreateControls();
     ConnectHandlers();
@@ -260,8 +298,77 @@ void TfrmMain::ProcessMessages() {
 }
 
 void TfrmMain::LoadBrandingSettings() {
-    if (FServices.LoadBrandingSettings)
-        FServices.LoadBrandingSettings(*this);
+    // A window starts from empty values, as the process does (tests create several windows).
+    Branding() = TBrandingValues();
+    std::optional<TBrandingLoad> load = ::LoadBrandingSettings(FServices.ApplicationDir, *FRandom);
+    if (load)
+        ApplyBranding(*load);
+}
+
+void TfrmMain::ApplyBranding(TBrandingLoad &load) {
+    const TBrandingSettings &settings = load.Settings;
+    Branding() = settings.Values;
+    setWindowTitle(Cp1252ToQString(settings.Caption));
+    btnNews->setVisible(settings.NewsButtonVisible);
+    btnMakeMoney->setText(Cp1252ToQString(settings.MakeMoneyCaption));
+
+    const TPromotions &promotions = load.Promotions;
+    FWelcomeHtml = promotions.WelcomeHtml;
+    FBannerClickAddress = promotions.BannerClickAddress;
+    if (promotions.BannerHandCursor)
+        for (QWidget *view : {static_cast<QWidget *>(imgBanner), static_cast<QWidget *>(gifBanner)})
+            view->setCursor(Qt::PointingHandCursor);
+    ShowBanner(load);
+
+    panLinks->setVisible(promotions.LinksVisible);
+    lblLink1URL->SetCaption(promotions.Link1Caption);
+    lblLink1URL->SetURL(promotions.Link1Address);
+    lblLink2URL->SetCaption(promotions.Link2Caption);
+    lblLink2URL->SetURL(promotions.Link2Address);
+
+    if (load.Skin) {
+        // A style sheet is written in UTF-8, whatever the settings' code page.
+        FSkinData->Replace(QString::fromUtf8(load.Skin->data(), static_cast<qsizetype>(load.Skin->size())));
+        FSkinData->Apply(*this);
+    }
+    if (!load.IconFile.empty()) {
+        const QIcon icon(QFile::decodeName(QByteArray::fromStdString(load.IconFile)));
+        if (!icon.availableSizes().isEmpty()) {
+            QApplication::setWindowIcon(icon);
+            setWindowIcon(icon);
+        }
+    }
+}
+
+void TfrmMain::ShowBanner(TBrandingLoad &load) {
+    TPromotions &promotions = load.Promotions;
+    if (promotions.BannerShown()) {
+        QFile file(QFile::decodeName(QByteArray::fromStdString(promotions.BannerFile)));
+        QByteArray data;
+        if (file.size() <= MaxBannerFileBytes && file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        bool shown = false;
+        if (promotions.BannerAnimated) {
+            shown = gifBanner->LoadFromData(data);
+            if (shown) {
+                imgBanner->hide();
+                gifBanner->show();
+                panBanner->setFixedHeight(gifBanner->height() + 10);
+            }
+        } else {
+            QPixmap picture;
+            shown = picture.loadFromData(data, PictureFormatName(promotions.BannerFormat));
+            if (shown) {
+                gifBanner->hide();
+                imgBanner->show();
+                imgBanner->SetPicture(picture);
+                panBanner->setFixedHeight(imgBanner->height() + 10);
+            }
+        }
+        if (!shown)
+            MarkBannerUndecodable(promotions);
+    }
+    panBanner->setVisible(promotions.BannerShown());
 }
 
 void TfrmMain::EnableTimer1() {
@@ -334,18 +441,123 @@ void TfrmMain::SaveResultsToCsv(const QString &fileName) {
                        FSearchView->ResultRows(), msgMain());
 }
 
-// ---- Handlers of later features ---------------------------------------------------------------
-// Wired to their controls so the window is complete; each feature brings its own body.
+// ---- Promotions and About ----------------------------------------------------------------------
 
-void TfrmMain::btnMakeMoneyClick() {}
-void TfrmMain::btnAboutClick() {}
-void TfrmMain::btnNewsClick() {}
-void TfrmMain::btnUpdateClick() {}
-void TfrmMain::btnHelpClick() {}
-void TfrmMain::imgBannerClick() {}
-void TfrmMain::gifBannerClick() {}
+void TfrmMain::btnMakeMoneyClick() {
+    OpenUrlInBrowser(Branding().AffiliateURL, BrowserCommands(), ProgramStarter());
+}
+
+void TfrmMain::btnHelpClick() {
+    OpenUrlInBrowser(Branding().AppHelpURL, BrowserCommands(), ProgramStarter());
+}
+
+void TfrmMain::imgBannerClick() {
+    if (!FBannerClickAddress.empty())
+        OpenUrlInBrowser(FBannerClickAddress, BrowserCommands(), ProgramStarter());
+}
+
+void TfrmMain::gifBannerClick() {
+    imgBannerClick();
+}
+
+void TfrmMain::btnAboutClick() {
+    TfrmAbout about(Branding(), *FSkinData, this);
+    ShowModal(about);
+}
+
+void TfrmMain::ShowModal(QDialog &window) {
+    FServices.ShowModal(window);
+}
+
+// ---- News, the poll and the update check ------------------------------------------------------
+
+template <typename TRequest> auto TfrmMain::UseIdHTTP1(TRequest &&request) {
+    // Two requests never share the client: while one runs, the buttons that start another refuse.
+    struct TUse {
+        TfrmMain &window;
+        explicit TUse(TfrmMain &w) : window(w) {
+            ++window.FIdHTTP1Requests;
+            window.UpdateRequestButtons();
+        }
+        ~TUse() {
+            --window.FIdHTTP1Requests;
+            window.UpdateRequestButtons();
+        }
+    } use(*this);
+    return request();
+}
+
+void TfrmMain::UpdateRequestButtons() {
+    const bool idle = FIdHTTP1Requests == 0;
+    btnNews->setEnabled(idle);
+    btnUpdate->setEnabled(idle);
+}
+
+void TfrmMain::btnNewsClick() {
+    FNewsList->clear();
+    bool ok = false;
+    if (const std::optional<TNewsTier> tier = FindNewsRequestTier(Branding()))
+        ok = UseIdHTTP1([&] {
+            return GetNewsList(*FIdHTTP1, Branding(), tier->PublisherId, Branding().BranderCode, tier->Code,
+                               NewsTarget, *FNewsList, msgMain());
+        });
+    if (ok && !FNewsList->empty()) {
+        TfrmNews news(
+            *FNewsList,
+            {[this](const std::string &id, std::string &html) { return RequestNewsDetails(id, html); },
+             [this](const std::string &id) { WriteLastNewsId(FServices.ApplicationDir, id); }},
+            ShellOpener(), *FSkinData, this);
+        ShowModal(news);
+    } else {
+        msgMain().Show(TMsgKind::Information, NoNewsText, TMsgButtons::Ok);
+    }
+}
+
+bool TfrmMain::RequestNewsDetails(const std::string &newsId, std::string &html) {
+    const std::optional<TNewsTier> tier = FindNewsRequestTier(Branding());
+    if (!tier)
+        return false;
+    return UseIdHTTP1([&] {
+        return GetNewsDetails(*FIdHTTP1, Branding(), tier->PublisherId, Branding().BranderCode, tier->Code,
+                              NewsTarget, newsId, html, msgMain());
+    });
+}
 
 void TfrmMain::Timer1Timer() {
     // First of all: one tick per enabling, and no second tick inside a long-running first one.
     Timer1->stop();
+    if (FIdHTTP1Requests > 0 || FIdHTTP1->Busy() || FUpdateCheck->Running()) {
+        // The client is carrying another request: poll once it is free rather than not at all.
+        Timer1->start();
+        return;
+    }
+    const std::optional<std::string> hint = UseIdHTTP1([this] {
+        return PollNewestMessage(*FIdHTTP1, Branding(), [this] {
+            // An unreadable settings file counts as no message read yet, like a missing one.
+            try {
+                return ReadLastNewsId(FServices.ApplicationDir);
+            } catch (const EFileError &) {
+                return std::string();
+            }
+        });
+    });
+    if (hint)
+        ShowNewsHint(*hint);
+    // Closed while the poll ran: a closed program starts no new traffic.
+    if (FStopFlag)
+        return;
+    CheckUpdates(true);
+}
+
+void TfrmMain::ShowNewsHint(const std::string &text) {
+    const QPoint centre(btnNews->width() / 2, btnNews->height() / 2);
+    LMDMessageHint1->ShowMessage(Cp1252ToQString(text), btnNews->mapToGlobal(centre));
+}
+
+void TfrmMain::btnUpdateClick() {
+    CheckUpdates(false);
+}
+
+void TfrmMain::CheckUpdates(bool silent) {
+    UseIdHTTP1([&] { return FUpdateCheck->CheckUpdates(silent); });
 }

@@ -24,6 +24,9 @@ class THtmlView;
 class TImageView;
 class TLinkLabel;
 class TMainSearchView;
+class TMessageHint;
+class TUpdateCheck;
+struct TBrandingLoad;
 class TMsgMain;
 class TPageFetcher;
 class TRandomGenerator;
@@ -33,6 +36,7 @@ class TSkinGauge;
 class TSkinListView;
 class TSkinPageControl;
 class QComboBox;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -66,8 +70,8 @@ struct TMainServices {
     std::string UpdateBaseURL;
     // Default: a non-native QFileDialog, which follows the window's skin.
     TSaveDialog SaveDialog;
-    // The branding load run while the window is created; default: nothing to load.
-    std::function<void(TfrmMain &)> LoadBrandingSettings;
+    // Shows a window modally (the About and News windows); default: its exec(). Tests answer it.
+    std::function<void(QDialog &window)> ShowModal;
 };
 
 // The main window: a page control with the welcome page and the search page. It applies what the
@@ -113,6 +117,8 @@ public:
     TSkinGauge *MainGauge = nullptr;
     // The message poll's timer: 2000 ms, disabled at first, one tick per enabling.
     QTimer *Timer1 = nullptr;
+    // The balloon that announces a new message.
+    TMessageHint *LMDMessageHint1 = nullptr;
 
     // Non-visual parts.
     IMessageBox &msgMain() const { return *FServices.MessageBox; }
@@ -131,7 +137,8 @@ public:
 
     // The text of the welcome page chosen by the branding load; empty when there is none.
     const std::string &WelcomeHtml() const { return FWelcomeHtml; }
-    void SetWelcomeHtml(std::string html) { FWelcomeHtml = std::move(html); }
+    // Where a click on the banner goes; empty: nowhere.
+    const std::string &BannerClickAddress() const { return FBannerClickAddress; }
     // Null before the window's creation has made it and after the window is gone.
     TNewsList *NewsList() const { return FNewsList.get(); }
 
@@ -144,6 +151,10 @@ public:
 
     // Writes lvwResults to exactly fileName; a failure is shown by msgMain.
     void SaveResultsToCsv(const QString &fileName);
+    // Asks the update server; Silent hides the boxes that say there is nothing to do.
+    void CheckUpdates(bool silent);
+    // Shows text in the balloon at the centre of btnNews.
+    void ShowNewsHint(const std::string &text);
 
     // Event handlers, one per user event.
     void bsSkinButton1Click();
@@ -189,6 +200,13 @@ private:
     void FormClose();
     void FormDestroy();
     void LoadBrandingSettings();
+    void ApplyBranding(TBrandingLoad &load);
+    void ShowBanner(TBrandingLoad &load);
+    void ShowModal(QDialog &window);
+    // Runs a request on IdHTTP1 with News and Check Updates refusing clicks meanwhile.
+    template <typename TRequest> auto UseIdHTTP1(TRequest &&request);
+    void UpdateRequestButtons();
+    bool RequestNewsDetails(const std::string &newsId, std::string &html);
     void EnableTimer1();
     void CenterBanner();
     void DestroyWelcomePage();
@@ -204,7 +222,10 @@ private:
     std::unique_ptr<TPageFetcher> FPageFetcher;
     std::unique_ptr<TSearchDriver> FSearchDriver;
     std::unique_ptr<TNewsList> FNewsList;
+    std::unique_ptr<TUpdateCheck> FUpdateCheck;
     std::string FWelcomeHtml;
+    std::string FBannerClickAddress;
+    int FIdHTTP1Requests = 0;
     bool FStopFlag = false;
     bool FShown = false;
 };

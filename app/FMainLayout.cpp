@@ -6,6 +6,7 @@
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/ListView.h"
+#include "widgets/MessageHint.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
 #include "widgets/ToolIcons.h"
@@ -109,6 +110,7 @@ void TfrmMain::CreateControls() {
 
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(Timer1Interval);
+    LMDMessageHint1 = new TMessageHint(this);
 
     auto *client = new QVBoxLayout(this);
     client->setContentsMargins(0, 0, 0, 0);

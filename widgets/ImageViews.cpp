@@ -1,9 +1,8 @@
 #include "widgets/ImageViews.h"
 
+#include <QBuffer>
 #include <QMouseEvent>
 #include <QMovie>
-
-#include <memory>
 
 namespace {
 bool IsClick(QWidget &view, QMouseEvent &event) {
@@ -31,7 +30,23 @@ TGifView::TGifView(QWidget *parent) : QLabel(parent) {
 }
 
 bool TGifView::LoadFromFile(const QString &fileName) {
-    auto movie = std::make_unique<QMovie>(fileName);
+    return Take(std::make_unique<QMovie>(fileName));
+}
+
+bool TGifView::LoadFromData(const QByteArray &data) {
+    auto movie = std::make_unique<QMovie>();
+    auto *buffer = new QBuffer(movie.get()); // owned by the movie, which reads it on every loop
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    movie->setDevice(buffer);
+    return Take(std::move(movie));
+}
+
+bool TGifView::Animating() const {
+    return FMovie && FMovie->state() == QMovie::Running;
+}
+
+bool TGifView::Take(std::unique_ptr<QMovie> movie) {
     // A readable header is not enough: the first frame must decode.
     if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull())
         return false;
@@ -41,6 +56,8 @@ bool TGifView::LoadFromFile(const QString &fileName) {
     }
     movie->setParent(this);
     FMovie = movie.release();
+    // A file that asks for a few loops would leave a dead banner: start over whenever it ends.
+    connect(FMovie, &QMovie::finished, FMovie, &QMovie::start, Qt::QueuedConnection);
     setMovie(FMovie);
     resize(FMovie->currentPixmap().deviceIndependentSize().toSize());
     FMovie->start();

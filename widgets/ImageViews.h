@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <memory>
+
 class QMovie;
 
 // A still picture that sizes itself to its picture and reports clicks.
@@ -18,13 +20,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-// An animated GIF, repeating as the file says, that sizes itself to its frames and reports clicks.
+// An animated GIF that sizes itself to its frames, repeats forever whatever loop count the file
+// carries, and reports clicks.
 class TGifView final : public QLabel {
     Q_OBJECT
 public:
     explicit TGifView(QWidget *parent = nullptr);
     // False when the file is not an animation Qt can read; the view then keeps what it showed.
     bool LoadFromFile(const QString &fileName);
+    // The same from the file's bytes, kept in memory for the life of the animation.
+    bool LoadFromData(const QByteArray &data);
+    bool Animating() const;
 
 signals:
     void Clicked();
@@ -33,5 +39,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool Take(std::unique_ptr<QMovie> movie);
+
     QMovie *FMovie = nullptr;
 };

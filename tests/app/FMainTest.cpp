@@ -1,7 +1,10 @@
 #include "app/FMain.h"
 #include "app/CrashReporter.h"
+#include "branding/SettingsFile.h"
 #include "tests/app/AppFakes.h"
 #include "tests/support/TempDir.h"
+#include "utils/TextLines.h"
+#include "utils/UUtils.h"
 #include "widgets/Gauge.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
@@ -26,6 +29,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -36,22 +41,27 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using TBranding = std::function<void(TfrmMain &)>;
-
-TBranding Welcome(std::string html) {
-    return [html](TfrmMain &window) { window.SetWelcomeHtml(html); };
+// A settings text whose only entry is one welcome page.
+std::string Welcome(const std::string &html) {
+    return "<%%Welcome1%%>" + html + "<%%/Welcome1%%>\r\n";
 }
 
 class FMainTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TfrmMain> Create(TBranding branding = {}) {
+    // A window on the test's application directory, branded by settings (a plain settings text,
+    // encrypted there as dbsettings.dat) unless it is empty.
+    std::unique_ptr<TfrmMain> Create(const std::string &settings = {}) {
+        if (!settings.empty()) {
+            WriteFileBytes(FDir.File("settings.txt"), settings);
+            EncryptToFile(FDir.File("settings.txt"), FDir.File("dbsettings.dat"));
+            std::filesystem::remove(FDir.File("settings.txt"));
+        }
         TMainServices services;
         services.MessageBox = &FMsgMain;
         services.ShellOpener = &FShell;
         services.ProgramStarter = &FShell;
         services.BrowserCommands = &FBrowsers;
         services.ApplicationDir = FDir.Dir();
-        services.LoadBrandingSettings = std::move(branding);
         return std::make_unique<TfrmMain>(std::move(services));
     }
 
@@ -429,12 +439,11 @@ class BannerTest : public FMainTest, public ::testing::WithParamInterface<TBanne
 
 TEST_P(BannerTest, BothViewsAreCentredInTheBand) {
     const TBannerCase &c = GetParam();
-    auto window = Create([&c](TfrmMain &w) {
-        w.imgBanner->SetPicture(QPixmap(c.picture));
-        w.gifBanner->resize(c.animation);
-        if (c.bandHeight > 0)
-            w.panBanner->setFixedHeight(c.bandHeight);
-    });
+    auto window = Create();
+    window->imgBanner->SetPicture(QPixmap(c.picture));
+    window->gifBanner->resize(c.animation);
+    if (c.bandHeight > 0)
+        window->panBanner->setFixedHeight(c.bandHeight);
     Show(*window);
     if (c.windowWidth != 884) {
         window->resize(c.windowWidth, 549);
@@ -458,24 +467,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return info.param.name; });
 
 TEST_F(FMainTest, BannerResizedWhileTheWelcomePageShowsIsCentredOnTheSearchPage) {
-    auto window = Create([](TfrmMain &w) {
-        w.SetWelcomeHtml("<p>Welcome</p>");
-        w.imgBanner->SetPicture(QPixmap(1000, 60));
-    });
+    ASSERT_TRUE(QPixmap(1000, 60).save(QString::fromStdString(FDir.File("banner1.dat")), "BMP"));
+    auto window = Create(Welcome("<p>Welcome</p>") + "<%%Banner1%%>wide.bmp^<%%/Banner1%%>\r\n");
+    ASSERT_EQ(window->imgBanner->size(), QSize(1000, 60));
     Show(*window);
     window->resize(1084, 549);
     QCoreApplication::processEvents();
     QTest::mouseClick(window->bsSkinButton1, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->panBanner->width(), 1082);
-    EXPECT_EQ(window->imgBanner->pos(), QPoint(41, 2));
+    // The band is the picture's height + 10: 541 - 500 = 41, 35 - 30 = 5.
+    EXPECT_EQ(window->panBanner->height(), 70);
+    EXPECT_EQ(window->imgBanner->pos(), QPoint(41, 5));
 }
 
 TEST_F(FMainTest, TheAnimatedViewStartsOnTheStillOne) {
-    QRect still;
-    auto window = Create([&still](TfrmMain &w) { still = w.imgBanner->geometry(); });
-    // The branding load runs after the views were laid on top of each other: same place, same size.
-    EXPECT_EQ(window->gifBanner->geometry(), still);
+    auto window = Create();
+    // Laid on top of each other at creation: same place, same size.
+    EXPECT_EQ(window->gifBanner->geometry(), window->imgBanner->geometry());
     Show(*window);
     EXPECT_EQ(window->gifBanner->geometry(), window->imgBanner->geometry());
 }
@@ -522,47 +531,20 @@ TEST_F(FMainTest, ClosingEndsTheEventLoopAlsoFromInsideARunningHandler) {
 
 // ---- Errors while the window is created ---------------------------------------------------------
 
-struct TBrandingErrorCase {
-    const char *name;
-    bool setsWelcome;
-    std::function<void()> fail;
-    const char *reported;
-    bool timerRuns;
-};
-
-// Names the case in test listings.
-void PrintTo(const TBrandingErrorCase &c, std::ostream *os) {
-    *os << '"' << c.name << '"';
-}
-
-class BrandingErrorTest : public FMainTest, public ::testing::WithParamInterface<TBrandingErrorCase> {};
-
-TEST_P(BrandingErrorTest, IsReportedAndTheWindowIsStillFinished) {
-    const TBrandingErrorCase &c = GetParam();
-    auto window = Create([&c](TfrmMain &w) {
-        if (c.setsWelcome)
-            w.SetWelcomeHtml("<p>Welcome</p>");
-        c.fail();
-    });
-    EXPECT_THAT(FCrashBox.Texts(), ElementsAre(c.reported));
+TEST_F(FMainTest, AnUnreadableSettingsFileIsReportedAndTheWindowIsStillFinished) {
+    // Larger than any settings text: refused before it is decrypted.
+    { std::ofstream(FDir.File("dbsettings.dat")); }
+    std::filesystem::resize_file(FDir.File("dbsettings.dat"), 2 * MaxSettingsBytes);
+    auto window = Create();
+    ASSERT_EQ(FCrashBox.Shown.size(), 1u);
     EXPECT_EQ(FCrashBox.Shown[0].kind, TMsgKind::Warning);
     ASSERT_NE(window->NewsList(), nullptr);
-    EXPECT_EQ(window->Timer1->isActive(), c.timerRuns);
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("dbsettings.sim")));
 
     Show(*window);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->pgcPrinc->currentWidget(), c.setsWelcome ? window->stsWelcome : window->stsMain);
+    EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    FMain, BrandingErrorTest,
-    ::testing::Values(TBrandingErrorCase{"NoWelcome", false,
-                                         [] { throw std::runtime_error("Invalid banner entry"); },
-                                         "Invalid banner entry", true},
-                      TBrandingErrorCase{"AfterTheWelcomeWasChosen", true,
-                                         [] { throw std::runtime_error("Bitmap image is not valid"); },
-                                         "Bitmap image is not valid", false},
-                      TBrandingErrorCase{"NotAStandardError", false, [] { throw 7; }, "Unknown error", true}),
-    [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -2,12 +2,16 @@
 //   vellmark-snapshot OUT.png [search|welcome|results]
 #include "app/Application.h"
 #include "app/FMain.h"
+#include "utils/TextLines.h"
+#include "utils/UUtils.h"
 #include "widgets/Gauge.h"
 #include "widgets/ListView.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <string>
@@ -20,12 +24,18 @@ int main(int argc, char **argv) {
     }
     const std::string scene = argc > 2 ? argv[2] : "search";
     TMainServices services;
-    if (scene == "welcome")
-        services.LoadBrandingSettings = [](TfrmMain &window) {
-            window.SetWelcomeHtml("<html><body><h1>Welcome to Vellmark</h1><p>Find forums that talk about "
-                                  "your keyword.</p><table border=1><tr><td>One</td><td>Two</td></tr></table>"
-                                  "<p><a href=\"http://example.com/\">Our offers</a></p></body></html>");
-        };
+    // The welcome scene is a copy branded with one welcome page, in a directory of its own.
+    QTemporaryDir brandDir;
+    services.ApplicationDir = QFile::encodeName(brandDir.path()).toStdString() + "/";
+    if (scene == "welcome") {
+        const std::string plain = services.ApplicationDir + "settings.txt";
+        WriteFileBytes(plain,
+                       "<%%Welcome1%%><html><body><h1>Welcome to Vellmark</h1><p>Find forums that talk "
+                       "about your keyword.</p><table border=1><tr><td>One</td><td>Two</td></tr></table>"
+                       "<p><a href=\"http://example.com/\">Our offers</a></p></body></html>"
+                       "<%%/Welcome1%%>\r\n");
+        EncryptToFile(plain, services.ApplicationDir + "dbsettings.dat");
+    }
     TfrmMain window(services);
     if (scene == "results") {
         for (int i = 1; i <= 12; ++i)
