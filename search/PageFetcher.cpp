@@ -69,8 +69,7 @@ bool TPageFetcher::DownloadPage(const std::string &url, TWorkBuffer &page) {
             FView.SetMainStatusText(DownloadAbortedText);
             return false;
         }
-        std::string text = ReadPageFile(path, FMaxPageBytes);
-        page.Assign(std::move(text));
+        page.Assign(ReadPageFile(path, FMaxPageBytes));
         FView.SetMainStatusText(DownloadCompletedText);
         return true;
     } catch (const std::exception &) {

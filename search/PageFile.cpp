@@ -16,8 +16,8 @@ constexpr std::size_t BufferSize = 64 * 1024;
 
 } // namespace
 
-std::string ReadPageFile(const std::string &path, std::size_t maxBytes) {
-    return ReadFileLinesJoined(path, maxBytes);
+TByteBlock ReadPageFile(const std::string &path, std::size_t maxBytes) {
+    return ReadFileLinesJoinedBlock(path, maxBytes);
 }
 
 TDownloadFile::TDownloadFile(const std::string &path, std::size_t maxBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ByteBlock.h"
+
 #include <cstddef>
 #include <memory>
 #include <streambuf>
@@ -9,9 +11,10 @@
 // Result pages are a few hundred kilobytes; anything far larger is not a page worth scanning.
 inline constexpr std::size_t MaxPageBytes = 32u << 20;
 
-// A saved result page as the scan sees it: lines joined with CR LF, cut at the first NUL.
-// Throws EFileError when the file cannot be read or holds more than maxBytes.
-std::string ReadPageFile(const std::string &path, std::size_t maxBytes = MaxPageBytes);
+// A saved result page as the scan sees it: lines joined with CR LF, cut at the first NUL, read
+// once into the block that the page buffer takes over. Throws EFileError when the file cannot be
+// read or holds more than maxBytes.
+TByteBlock ReadPageFile(const std::string &path, std::size_t maxBytes = MaxPageBytes);
 
 // The download file: a stream buffer that creates (or truncates) the file and refuses to grow it
 // beyond maxBytes, so a hostile server cannot fill the disk. Refused writes throw EFileError,

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -19,18 +20,20 @@ int RunExtract(const std::vector<std::string> &arguments) {
     }
     TWorkBuffer page(ReadPageFile(arguments[0]));
 
-    std::string out;
+    // Written as the scan goes (stdout is buffered): a list held whole would add a third of the
+    // page to the memory the page itself takes.
+    const auto put = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     ScanResultPage(page, BuildConfig::ImageSearchPrefix, [&](const TCandidate &candidate) {
-        out += candidate.link;
-        out += '\t';
-        out += candidate.title;
-        out += '\t';
-        out += ExtractDomain(candidate.link);
-        out += '\n';
+        put(candidate.link);
+        put("\t");
+        put(candidate.title);
+        put("\t");
+        put(ExtractDomain(candidate.link));
+        put("\n");
     });
-    out += HasNextPage(page) ? "next: yes\n" : "next: no\n";
+    put(HasNextPage(page) ? "next: yes\n" : "next: no\n");
 
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "vellmark-tool extract: cannot write the output\n");
         return 1;
     }

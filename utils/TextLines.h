@@ -1,5 +1,6 @@
 #pragma once
 
+#include "utils/ByteBlock.h"
 #include "utils/FileError.h"
 
 #include <cstddef>
@@ -23,5 +24,11 @@ std::string JoinLinesCrLf(const std::vector<std::string> &lines);
 std::string ReadFileBytes(const std::string &path, std::size_t maxBytes = DefaultMaxFileBytes);
 std::vector<std::string> ReadFileLines(const std::string &path, std::size_t maxBytes = DefaultMaxFileBytes);
 std::string ReadFileLinesJoined(const std::string &path, std::size_t maxBytes = DefaultMaxFileBytes);
+// The same text, for pages of megabytes: the file is read once, straight into the block that ends
+// up holding the joined lines, without a second copy or a zero fill. The file may hold at most
+// maxBytes; the joined text can be up to twice that (a file of lone line ends).
+TByteBlock ReadFileLinesJoinedBlock(const std::string &path, std::size_t maxBytes = DefaultMaxFileBytes);
+// JoinLinesCrLf where the bytes lie: the block then holds the joined text.
+void JoinLinesCrLfInPlace(TByteBlock &block);
 void WriteFileBytes(const std::string &path, std::string_view bytes);
 void WriteFileLines(const std::string &path, const std::vector<std::string> &lines);

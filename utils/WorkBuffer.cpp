@@ -49,14 +49,20 @@ std::size_t SearchFrom(std::string_view text, std::size_t from, std::string_view
 
 } // namespace
 
-TWorkBuffer::TWorkBuffer(std::string text) : FText(std::move(text)) {}
+TWorkBuffer::TWorkBuffer(TByteBlock text) : FText(std::move(text)) {}
 
-void TWorkBuffer::Assign(std::string text) {
+TWorkBuffer::TWorkBuffer(std::string_view text) : FText(text) {}
+
+void TWorkBuffer::Assign(TByteBlock text) {
     FText = std::move(text);
     FFolded.clear();
     FFoldedReady = false;
     FStart = 0;
     FMemory.clear();
+}
+
+void TWorkBuffer::Assign(std::string_view text) {
+    Assign(TByteBlock(text));
 }
 
 void TWorkBuffer::Consume(std::size_t count) {
@@ -75,7 +81,7 @@ std::size_t TWorkBuffer::FindFolded(std::string_view marker) {
 
 const std::string &TWorkBuffer::FoldedText() {
     if (!FFoldedReady) {
-        FFolded = AsciiUpper(FText);
+        FFolded = AsciiUpper(FText.View());
         FFoldedReady = true;
     }
     return FFolded;
@@ -111,6 +117,6 @@ std::size_t TWorkBuffer::FindAbsolute(std::string_view marker, bool folded) {
     if (memory->inFoldedCopy)
         memory->foundAt = SearchFrom(FoldedText(), FStart, memory->marker, false, 0);
     else
-        memory->foundAt = SearchFrom(FText, FStart, memory->marker, folded, memory->anchor);
+        memory->foundAt = SearchFrom(FText.View(), FStart, memory->marker, folded, memory->anchor);
     return memory->foundAt;
 }

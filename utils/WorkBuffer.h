@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/ByteBlock.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,13 +17,16 @@
 class TWorkBuffer final {
 public:
     TWorkBuffer() = default;
-    explicit TWorkBuffer(std::string text);
+    // A page read from its file is taken over as it lies; other texts are copied in.
+    explicit TWorkBuffer(TByteBlock text);
+    explicit TWorkBuffer(std::string_view text);
 
     // The whole text again, every search memory forgotten.
-    void Assign(std::string text);
+    void Assign(TByteBlock text);
+    void Assign(std::string_view text);
 
-    std::string_view View() const { return std::string_view(FText).substr(FStart); }
-    std::size_t Size() const { return FText.size() - FStart; }
+    std::string_view View() const { return FText.View().substr(FStart); }
+    std::size_t Size() const { return FText.Size() - FStart; }
     bool Empty() const { return Size() == 0; }
     std::string ToString() const { return std::string(View()); }
 
@@ -50,7 +55,7 @@ private:
     std::size_t FindAbsolute(std::string_view marker, bool folded);
     const std::string &FoldedText();
 
-    std::string FText;
+    TByteBlock FText;
     std::string FFolded; // upper-cased copy, built for folded markers made only of letters
     bool FFoldedReady = false;
     std::size_t FStart = 0;

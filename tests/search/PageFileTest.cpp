@@ -14,7 +14,7 @@ TEST(PageFileTest, ReadPageFileIsBounded) {
     TTempDir dir;
     const std::string path = dir.File("page.html");
     WriteFileBytes(path, std::string(100, 'x') + "\n");
-    EXPECT_EQ(ReadPageFile(path, 101), std::string(100, 'x') + "\r\n");
+    EXPECT_EQ(ReadPageFile(path, 101).View(), std::string(100, 'x') + "\r\n");
     EXPECT_THROW(ReadPageFile(path, 100), EFileError);
     EXPECT_THROW(ReadPageFile(dir.File("missing.html")), EFileError);
     EXPECT_THROW(ReadPageFile(dir.Dir()), EFileError);
