@@ -1,13 +1,19 @@
 // The scan of a result page must stay linear in the page: the 10 MB scan should take about ten
-// times the 1 MB scan, also on hostile pages whose result openings never close.
+// times the 1 MB scan, also on hostile pages whose result openings never close. End to end, a
+// 20 MB page read from its file and scanned should go at 200 MB/s or more.
 #include "bench/ExtractBenchmarkCommon.h"
+#include "search/PageFile.h"
 #include "search/ResultExtraction.h"
+#include "utils/TextLines.h"
 #include "utils/TextUtils.h"
 #include "utils/WorkBuffer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -84,11 +90,40 @@ void Report(const char *name, std::string (*makePage)(std::size_t)) {
         sink % 10);
 }
 
+// The page as the fetcher and `vellmark-tool extract` take it: from its file (in the page cache,
+// as right after the download) through the line join into the page buffer, then the scan.
+void ReportEndToEnd(const char *name, const std::string &text) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vellmark-bench-page-" + std::to_string(getpid()) + ".html"))
+                                 .string();
+    WriteFileBytes(path, text);
+    std::size_t sink = 0;
+    double readSeconds = 1e300;
+    double totalSeconds = 1e300;
+    for (int i = 0; i < 7; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        TWorkBuffer page(ReadPageFile(path));
+        const auto read = std::chrono::steady_clock::now();
+        sink += Scan(page);
+        const auto end = std::chrono::steady_clock::now();
+        readSeconds = std::min(readSeconds, std::chrono::duration<double>(read - start).count());
+        totalSeconds = std::min(totalSeconds, std::chrono::duration<double>(end - start).count());
+    }
+    std::remove(path.c_str());
+    std::printf("%-24s %4.1f MB file: read and join %7.2f ms, whole %7.2f ms (%6.0f MB/s)  (%zu)\n", name,
+                text.size() / 1e6, readSeconds * 1e3, totalSeconds * 1e3, text.size() / 1e6 / totalSeconds,
+                sink % 10);
+}
+
 } // namespace
 
 int main() {
     Report("realistic results", RealisticPage);
     Report("openings, never closed", OpeningsPage);
     Report("links, never closed", UnclosedLinksPage);
+    std::printf("end to end, file to candidates (the scan alone is above):\n");
+    const std::string page = RealisticPage(20 * MB);
+    ReportEndToEnd("realistic, CR LF lines", page);
+    ReportEndToEnd("realistic, LF lines", ReplaceAll(page, "\r\n", "\n"));
     return 0;
 }
