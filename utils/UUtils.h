@@ -7,6 +7,7 @@
 class TWorkBuffer;
 class IBrowserCommandSource;
 class IProgramStarter;
+enum class TCryptStatus;
 
 // Returns the text between the first opening marker and the first closing marker after it, and
 // consumes the buffer up to that closing marker, which stays at the front so it can open the next
@@ -38,3 +39,6 @@ bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browser
 // settings loader ignores.
 bool DecryptToFile(const std::string &containerPath, const std::string &plainPath);
 bool EncryptToFile(const std::string &plainPath, const std::string &containerPath);
+// DecryptToFile, telling why it failed (see branding/AesLib.h): a verifier mismatch wrote nothing,
+// a failed authentication code wrote the whole decrypted text.
+TCryptStatus DecryptToFileStatus(const std::string &containerPath, const std::string &plainPath);

@@ -25,6 +25,10 @@ std::ofstream CreateOutput(const std::string &path) {
 } // namespace
 
 bool DecryptToFile(const std::string &containerPath, const std::string &plainPath) {
+    return DecryptToFileStatus(containerPath, plainPath) == TCryptStatus::Ok;
+}
+
+TCryptStatus DecryptToFileStatus(const std::string &containerPath, const std::string &plainPath) {
     std::ifstream in = OpenInput(containerPath);
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
@@ -35,7 +39,9 @@ bool DecryptToFile(const std::string &containerPath, const std::string &plainPat
     TEncryption cipher(BuiltInPassword, ContainerChunkSize);
     const bool ok = cipher.DecryptStream(in, out, static_cast<std::int64_t>(size));
     out.close();
-    return ok && !out.fail();
+    if (out.fail())
+        return TCryptStatus::IoError;
+    return ok ? TCryptStatus::Ok : cipher.Status();
 }
 
 bool EncryptToFile(const std::string &plainPath, const std::string &containerPath) {

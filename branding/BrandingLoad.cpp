@@ -1,0 +1,32 @@
+#include "branding/BrandingLoad.h"
+
+#include "branding/SkinFile.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool IsRegularFile(const std::string &path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+std::optional<TBrandingLoad> LoadBrandingSettings(const std::string &appDir, TRandomGenerator &random) {
+    const auto text = ReadSettingsText(appDir);
+    if (!text)
+        return std::nullopt;
+    TBrandingLoad load;
+    load.Outcome = text->Outcome;
+    load.Settings = ReadBrandingSettings(text->Text);
+    load.Promotions = ChoosePromotions(load.Settings, random, appDir);
+    const std::string skinFile = appDir + SkinFileName;
+    load.SkinFileExists = IsRegularFile(skinFile);
+    if (load.SkinFileExists)
+        load.Skin = ReadSkinFile(skinFile);
+    const std::string iconFile = appDir + std::string(FileNamePart(IconFileName));
+    if (IsRegularFile(iconFile))
+        load.IconFile = iconFile;
+    return load;
+}

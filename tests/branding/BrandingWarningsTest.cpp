@@ -1,0 +1,96 @@
+// Warnings about a settings text, as show-settings prints them.
+#include "branding/BrandingWarnings.h"
+#include "tests/branding/BrandingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace brandingtest;
+
+namespace {
+
+const std::string GoodNews =
+    Tag("BranderType", "Master") + Tag("MasterNewsBaseURL", "http://m/") + Tag("MasterPublID", "pm");
+
+std::string AllWarnings(const std::vector<std::string> &warnings) {
+    std::string all;
+    for (const std::string &w : warnings)
+        all += w + "\n";
+    return all;
+}
+
+TEST(BrandingWarnings, NamesWhatTheProgramWillNotRead) {
+    TTempDir dir;
+    WriteFileBytes(dir.File("banner1.dat"), "x");
+    WriteFileBytes(dir.File("banner2.dat"), "x");
+    const struct {
+        const char *name;
+        std::string text;
+        std::vector<std::string> expected; // each a part of one warning, in order
+    } cases[] = {
+        {"a clean file",
+         Tag("ApplicationName", "A") + GoodNews + Tag("Banner1", "a.gif^http://x/") +
+             Tag("Link1", "L^http://l/") + Tag("LastNewsId", "3"),
+         {}},
+        {"a tag before one read earlier",
+         Tag("BranderCode", "C") + Tag("ApplicationName", "A") + GoodNews,
+         {"line 1: <%%BranderCode%%> is never read: tags are read in a fixed order, and it stands before or "
+          "inside <%%ApplicationName%%> (line 2)"}},
+        {"an opening marker without its closing marker",
+         "x\r\n<%%ApplicationName%%>A\r\n" + GoodNews,
+         {"line 2: <%%ApplicationName%%> has no closing marker <%%/ApplicationName%%>"}},
+        {"a gap ends a list",
+         GoodNews + Tag("Welcome1", "a") + Tag("Welcome3", "c"),
+         {"<%%Welcome3%%> is never read: the Welcome list ends at Welcome2"}},
+        {"an empty value ends a list",
+         GoodNews + Tag("Link1", "") + Tag("Link2", "b^x"),
+         {"<%%Link2%%> is never read: the Link list ends at Link1"}},
+        {"above sixteen",
+         GoodNews + Tag("Welcome17", "q"),
+         {"<%%Welcome17%%> is never read: a list holds at most 16"}},
+        {"leading zero",
+         GoodNews + Tag("Welcome01", "q"),
+         {"<%%Welcome01%%> is never read: numbers are written"}},
+        {"misspelt tag", GoodNews + Tag("AplicationName", "A"), {"<%%AplicationName%%> is not a tag"}},
+        {"entries without a caret",
+         GoodNews + Tag("Banner1", "a.gif") + Tag("Link1", "Caption"),
+         {"Banner1 has no \"^\"", "Link1 has no \"^\""}},
+        {"banner images that cannot be shown",
+         GoodNews + Tag("Banner1", "art.wmf^u") + Tag("Banner2", "^u") + Tag("Banner3", "c.jpg^u"),
+         {"Banner1's image name \"art.wmf\" has an extension the banner band cannot show",
+          "Banner2 has an empty image name", "Banner3's banner file banner3.dat is missing"}},
+        {"an empty link caption", GoodNews + Tag("Link1", "^http://l/"), {"Link1 has an empty caption"}},
+        {"no tier", Tag("ApplicationName", "A"), {"BranderType is empty: the News button is hidden"}},
+        {"a tier in the wrong case",
+         Tag("BranderType", "gold"),
+         {"BranderType \"gold\" is not Master, Platinum, Gold or Free (exact case)"}},
+        {"a tier without its pair",
+         Tag("BranderType", "Free") + Tag("PlatinumPublID", "p"),
+         {"BranderType Free needs both MasterPublID and MasterNewsBaseURL"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto warnings = BrandingWarnings(c.text, dir.Dir());
+        ASSERT_EQ(warnings.size(), c.expected.size()) << AllWarnings(warnings);
+        for (std::size_t i = 0; i < warnings.size(); ++i)
+            EXPECT_NE(warnings[i].find(c.expected[i]), std::string::npos) << warnings[i];
+    }
+}
+
+TEST(BrandingWarnings, DemoBrandIsClean) {
+    const auto warnings = BrandingWarnings(ReadFileLinesJoined(DemoBrandDir + "settings.txt"), DemoBrandDir);
+    EXPECT_TRUE(warnings.empty()) << AllWarnings(warnings);
+}
+
+// A hostile text cannot flood the output, and every warning stays on one line.
+TEST(BrandingWarnings, BoundedAndOneLineEach) {
+    std::string text = Tag("BranderType", "\x01line\r\nbreak");
+    for (int i = 0; i < 5000; ++i)
+        text += "<%%Unknown" + std::to_string(i) + "\n%%><%%Bogus" + std::to_string(i) + "%%>";
+    const auto warnings = BrandingWarnings(text, "/nonexistent/");
+    EXPECT_LE(warnings.size(), 25u);
+    EXPECT_NE(warnings.back().find("more warnings about tags left out"), std::string::npos);
+    for (const std::string &w : warnings)
+        EXPECT_EQ(w.find_first_of("\r\n"), std::string::npos) << w;
+}
+
+} // namespace

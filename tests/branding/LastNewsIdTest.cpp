@@ -1,0 +1,166 @@
+// The last read news id in the settings container: read anywhere, written back line by line.
+#include "branding/LastNewsId.h"
+#include "branding/SettingsFile.h"
+#include "tests/branding/BrandingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace brandingtest;
+
+namespace {
+
+class LastNewsIdFile : public ::testing::Test {
+protected:
+    std::string Container() const { return dir.File("dbsettings.dat"); }
+    void Brand(const std::string &plain) { WriteContainer(Container(), plain); }
+    std::string Plain() const { return DecryptContainer(Container()); }
+
+    TTempDir dir;
+};
+
+TEST_F(LastNewsIdFile, MissingSettingsFile) {
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "");
+    EXPECT_FALSE(WriteLastNewsId(dir.Dir(), "1234"));
+    EXPECT_TRUE(FileNames(dir).empty());
+}
+
+TEST_F(LastNewsIdFile, AppendsThenReplacesItsLineAndWritesCrLf) {
+    Brand("<%%ApplicationName%%>Example<%%/ApplicationName%%>\nsecond line\rthird\r\n");
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "");
+    const std::string before = ReadFileBytes(Container());
+
+    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "1234"));
+    EXPECT_EQ(Plain(), "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\nsecond line\r\nthird\r\n"
+                       "<%%LastNewsId%%>1234<%%/LastNewsId%%>\r\n");
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "1234");
+    // A new salt: the container differs from its first byte on.
+    const std::string after = ReadFileBytes(Container());
+    EXPECT_NE(after.substr(0, 8), before.substr(0, 8));
+
+    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "1240"));
+    EXPECT_EQ(Plain(), "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\nsecond line\r\nthird\r\n"
+                       "<%%LastNewsId%%>1240<%%/LastNewsId%%>\r\n");
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "1240");
+    // No plain copy and no temporary file stay behind.
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+}
+
+TEST_F(LastNewsIdFile, ReplacesTheWholeLineHoldingTheMarker) {
+    Brand("<%%AboutText%%>a<%%/AboutText%%><%%LastNewsId%%>7<%%/LastNewsId%%>\r\nafter\r\n");
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "7");
+    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "8"));
+    EXPECT_EQ(Plain(), "<%%LastNewsId%%>8<%%/LastNewsId%%>\r\nafter\r\n");
+}
+
+TEST_F(LastNewsIdFile, LowerCaseMarkerIsReadButNotReplaced) {
+    Brand("<%%lastnewsid%%>5<%%/LASTNEWSID%%>\r\n");
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "5");
+    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "9"));
+    EXPECT_EQ(Plain(), "<%%lastnewsid%%>5<%%/LASTNEWSID%%>\r\n<%%LastNewsId%%>9<%%/LastNewsId%%>\r\n");
+    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "5");
+}
+
+TEST_F(LastNewsIdFile, KeepsTheContainersPermissions) {
+    Brand("x\r\n");
+    ASSERT_EQ(chmod(Container().c_str(), 0640), 0);
+    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "1"));
+    struct stat status {};
+    ASSERT_EQ(stat(Container().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// A container it could not read is never replaced: neither an empty text sealed anew nor a
+// damaged one under a fresh code.
+TEST_F(LastNewsIdFile, LeavesAContainerItCouldNotReadByteForByte) {
+    const std::string text = "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n";
+    const struct {
+        const char *name;
+        std::size_t flip;
+    } cases[] = {{"verifier", 9}, {"salt", 0}, {"ciphertext", 12}, {"code", text.size() + 19}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Brand(text);
+        std::string damaged = ReadFileBytes(Container());
+        damaged[c.flip] = static_cast<char>(damaged[c.flip] ^ 0x20);
+        WriteFileBytes(Container(), damaged);
+        EXPECT_EQ(StoreLastNewsId(Container(), "99"), TLastNewsWrite::NotRead);
+        EXPECT_FALSE(WriteLastNewsId(dir.Dir(), "99"));
+        EXPECT_EQ(ReadFileBytes(Container()), damaged);
+        EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+    }
+    WriteFileBytes(Container(), "short");
+    EXPECT_EQ(StoreLastNewsId(Container(), "99"), TLastNewsWrite::NotRead);
+    EXPECT_EQ(ReadFileBytes(Container()), "short");
+}
+
+// The id comes from the news service; a line break in it would add lines, and tags, of its own.
+TEST_F(LastNewsIdFile, RefusesAnIdThatWouldAddLines) {
+    Brand("x\r\n");
+    const std::string before = ReadFileBytes(Container());
+    for (const std::string &id :
+         {std::string("1\r\n<%%Welcome1%%>x<%%/Welcome1%%>"), std::string("1\n2"), std::string("1\r"),
+          std::string("1\0"
+                      "2",
+                      3)}) {
+        EXPECT_EQ(StoreLastNewsId(Container(), id), TLastNewsWrite::BadId);
+        EXPECT_EQ(ReadFileBytes(Container()), before);
+    }
+}
+
+TEST(SettingsFile, PlainCopyIsFreshPrivateAndGone) {
+    TTempDir dir;
+    WriteContainer(dir.File("dbsettings.dat"), "<%%ApplicationName%%>Example<%%/ApplicationName%%>");
+    // Whatever stands under the copy's name is replaced, never written through.
+    WriteFileBytes(dir.File("victim"), "keep");
+    std::filesystem::create_symlink(dir.File("victim"), dir.File("dbsettings.sim"));
+    const auto text = ReadSettingsText(dir.Dir());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Text, "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("victim")), "keep");
+    EXPECT_EQ(FileNames(dir), (std::set<std::string>{"dbsettings.dat", "victim"}));
+}
+
+TEST(SettingsFile, OutcomesOfDamagedContainers) {
+    TTempDir dir;
+    const std::string path = dir.File("dbsettings.dat");
+    WriteContainer(path, "abc\r\n");
+    std::string container = ReadFileBytes(path);
+    container[10] = static_cast<char>(container[10] ^ 0x01); // first ciphertext byte
+    WriteFileBytes(path, container);
+    auto text = ReadSettingsContainer(path);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Outcome, TContainerOutcome::BadCode);
+    EXPECT_EQ(text->Text, "`bc\r\n");
+
+    container[8] = static_cast<char>(container[8] ^ 0x01);
+    WriteFileBytes(path, container);
+    text = ReadSettingsContainer(path);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Outcome, TContainerOutcome::BadVerifier);
+    EXPECT_EQ(text->Text, "");
+
+    WriteFileBytes(path, std::string(19, 'x'));
+    text = ReadSettingsContainer(path);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Outcome, TContainerOutcome::Truncated);
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+}
+
+// An error after the plain copy was made still removes it.
+TEST(SettingsFile, PlainCopyIsDeletedWhenReadingItFails) {
+    TTempDir dir;
+    WriteFileBytes(dir.File("big.txt"), std::string(MaxSettingsBytes + 1, 'a'));
+    ASSERT_TRUE(EncryptToFile(dir.File("big.txt"), dir.File("dbsettings.dat")));
+    std::filesystem::remove(dir.File("big.txt"));
+    EXPECT_THROW(ReadSettingsText(dir.Dir()), EFileError);
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+
+    // Far too large: refused before anything is decrypted.
+    std::filesystem::resize_file(dir.File("dbsettings.dat"), MaxSettingsBytes + 100);
+    EXPECT_THROW(ReadSettingsText(dir.Dir()), EFileError);
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+}
+
+} // namespace

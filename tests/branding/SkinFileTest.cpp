@@ -1,0 +1,81 @@
+// mainskin.dat: gzip of a style sheet, refused whenever it is not exactly that.
+#include "branding/SkinFile.h"
+#include "tests/branding/BrandingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using namespace brandingtest;
+
+namespace {
+
+// One gzip member, as `gzip -c` writes it.
+std::string Gzip(const std::string &data) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate");
+    return out;
+}
+
+const std::string Sheet = "QWidget#TfrmMain { background: #f7f3ec; }\nQPushButton { color: white; }\n";
+
+TEST(SkinFile, UnpacksGoodSkinsAndRefusesEverythingElse) {
+    const std::string good = Gzip(Sheet);
+    std::string badCrc = good;
+    badCrc[badCrc.size() - 6] = static_cast<char>(badCrc[badCrc.size() - 6] ^ 0x01);
+    std::string badLength = good;
+    badLength[badLength.size() - 1] = static_cast<char>(badLength[badLength.size() - 1] ^ 0x01);
+    std::string badData = good;
+    badData[12] = static_cast<char>(badData[12] ^ 0x55);
+    const struct {
+        const char *name;
+        std::string packed;
+        std::optional<std::string> sheet;
+    } cases[] = {
+        {"good", good, Sheet},
+        {"two members join", Gzip("a {}\n") + Gzip("b {}\n"), std::string("a {}\nb {}\n")},
+        {"exactly the limit", Gzip(std::string(MaxSkinBytes, ' ')), std::string(MaxSkinBytes, ' ')},
+        {"empty file", "", std::nullopt},
+        {"unpacks to nothing", Gzip(""), std::nullopt},
+        {"not gzip", Sheet, std::nullopt},
+        {"zlib instead of gzip", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8), std::nullopt},
+        {"bad CRC", badCrc, std::nullopt},
+        {"bad length", badLength, std::nullopt},
+        {"damaged data", badData, std::nullopt},
+        {"cut short", good.substr(0, good.size() - 4), std::nullopt},
+        {"header only", good.substr(0, 10), std::nullopt},
+        {"trailing bytes", good + "junk", std::nullopt},
+        {"trailing zeros", good + std::string(8, '\0'), std::nullopt},
+        {"one byte over the limit", Gzip(std::string(MaxSkinBytes + 1, ' ')), std::nullopt},
+        {"a bomb of zeros", Gzip(std::string(16u << 20, '\0')), std::nullopt},
+        {"over the limit across members",
+         Gzip(std::string(MaxSkinBytes / 2 + 1, 'x')) + Gzip(std::string(MaxSkinBytes / 2, 'y')),
+         std::nullopt},
+    };
+    TTempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnpackSkin(c.packed), c.sheet);
+        WriteFileBytes(dir.File("mainskin.dat"), c.packed);
+        EXPECT_EQ(ReadSkinFile(dir.File("mainskin.dat")), c.sheet);
+    }
+    EXPECT_EQ(ReadSkinFile(dir.File("missing.dat")), std::nullopt);
+    EXPECT_EQ(ReadSkinFile(dir.Dir()), std::nullopt);
+}
+
+TEST(SkinFile, DemoSkinIsItsSource) {
+    EXPECT_EQ(ReadSkinFile(DemoBrandDir + "mainskin.dat"), ReadFileBytes(DemoBrandDir + "skin.qss"));
+}
+
+} // namespace

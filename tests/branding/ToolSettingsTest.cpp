@@ -1,0 +1,145 @@
+// vellmark-tool show-settings and last-news-id, run as the real program.
+#include "tests/branding/BrandingTestSupport.h"
+#include "tests/branding/ToolRunSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace brandingtest;
+using tooltest::RunCaptured;
+
+namespace {
+
+const std::string Tool = VELLMARK_TOOL_PATH;
+
+std::size_t Lines(const std::string &text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string LineStarting(const std::string &out, const std::string &prefix) {
+    std::size_t at = out.rfind("\n" + prefix);
+    at = out.compare(0, prefix.size(), prefix) == 0 ? 0 : (at == std::string::npos ? at : at + 1);
+    if (at == std::string::npos)
+        return "(no line " + prefix + ")";
+    return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(ToolSettings, DemoBrandPlainAndEncryptedPrintTheSameWithoutWarnings) {
+    const auto plain = RunCaptured(Tool, {"show-settings", "--plain", DemoBrandDir + "settings.txt"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    const std::string expectedStart = "ApplicationName=Forum Finder Demo\n"
+                                      "BranderCode=VMDEMO\n"
+                                      "BranderType=Master\n"
+                                      "AffiliateURL=https://www.example.com/join?ref=demo-4711&src=vellmark\n"
+                                      "AffiliateTYPE=CPA\n"
+                                      "AffiliateID=demo-4711\n"
+                                      "MasterNewsBaseURL=http://127.0.0.1:8087/news/\n";
+    EXPECT_EQ(plain.out.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(LineStarting(plain.out, "MakeMoneyButton="), "MakeMoneyButton=Earn With Us");
+    EXPECT_EQ(
+        LineStarting(plain.out, "AboutText="),
+        "AboutText=Forum Finder Demo is a branded copy of Vellmark.\\r\\nIt finds forums about a keyword "
+        "and lists them in a table.\\r\\nAll addresses in this demo point to example domains or to this "
+        "computer.");
+    EXPECT_EQ(LineStarting(plain.out, "Banner3="),
+              "Banner3=C:\\\\Art\\\\owner-tools.bmp^https://tools.example.net/owners");
+    EXPECT_EQ(LineStarting(plain.out, "Link4="),
+              "Link4=Community Newsletter^https://news.example.com/subscribe");
+    const std::string expectedEnd =
+        "caption=Forum Finder Demo v2.0\nnews-button=visible\nmake-money=Earn With Us\n";
+    ASSERT_GE(plain.out.size(), expectedEnd.size());
+    EXPECT_EQ(plain.out.substr(plain.out.size() - expectedEnd.size()), expectedEnd);
+    EXPECT_EQ(Lines(plain.out), 17u + 3 + 3 + 4 + 3);
+
+    TTempDir dir;
+    ASSERT_EQ(
+        RunCaptured(Tool, {"encrypt", DemoBrandDir + "settings.txt", dir.File("dbsettings.dat")}).status, 0);
+    for (const char *banner : {"banner1.dat", "banner2.dat", "banner3.dat"})
+        std::filesystem::copy_file(DemoBrandDir + banner, dir.File(banner));
+    const auto sealed = RunCaptured(Tool, {"show-settings", dir.File("dbsettings.dat")});
+    EXPECT_EQ(sealed.status, 0);
+    EXPECT_EQ(sealed.out, plain.out);
+    EXPECT_EQ(sealed.err, "");
+}
+
+TEST(ToolSettings, EscapesValuesAndWarnsOnStderr) {
+    TTempDir dir;
+    WriteFileBytes(dir.File("s.txt"), Tag("ApplicationName", "Tab\there \\ \x01\xe9\x7f") +
+                                          "<%%AboutText%%>two\nlines<%%/AboutText%%>\r\n" +
+                                          Tag("Banner1", "a.gif^http://x/") + Tag("Link1", "Only"));
+    const auto run = RunCaptured(Tool, {"show-settings", "--plain", dir.File("s.txt")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(LineStarting(run.out, "ApplicationName="), "ApplicationName=Tab\\there \\\\ \\x01\\xe9\\x7f");
+    EXPECT_EQ(LineStarting(run.out, "AboutText="), "AboutText=two\\r\\nlines");
+    EXPECT_EQ(LineStarting(run.out, "Welcome1="), "(no line Welcome1=)");
+    EXPECT_EQ(LineStarting(run.out, "Link1="), "Link1=Only");
+    EXPECT_EQ(LineStarting(run.out, "news-button="), "news-button=hidden");
+    EXPECT_EQ(LineStarting(run.out, "make-money="), "make-money=Make Money");
+    EXPECT_NE(run.err.find("warning: Banner1's banner file banner1.dat is missing"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("warning: Link1 has no \"^\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("warning: BranderType is empty"), std::string::npos) << run.err;
+}
+
+TEST(ToolSettings, DamagedContainers) {
+    TTempDir dir;
+    const std::string path = dir.File("dbsettings.dat");
+    const std::string text = Tag("ApplicationName", "Example");
+    WriteContainer(path, text);
+    std::string container = ReadFileBytes(path);
+
+    container[container.size() - 1] = static_cast<char>(container[container.size() - 1] ^ 0x01);
+    WriteFileBytes(path, container);
+    auto run = RunCaptured(Tool, {"show-settings", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(LineStarting(run.out, "ApplicationName="), "ApplicationName=Example");
+    EXPECT_NE(run.err.find("warning: " + path + ": the authentication code does not match"),
+              std::string::npos)
+        << run.err;
+
+    container[8] = static_cast<char>(container[8] ^ 0x01);
+    WriteFileBytes(path, container);
+    run = RunCaptured(Tool, {"show-settings", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("verifier does not match"), std::string::npos) << run.err;
+
+    run = RunCaptured(Tool, {"show-settings", dir.File("missing.dat")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+}
+
+TEST(ToolSettings, LastNewsIdReadsAndStoresAsTheProgram) {
+    TTempDir dir;
+    const std::string path = dir.File("brand.dat");
+    WriteContainer(path, Tag("ApplicationName", "Example"));
+    auto run = RunCaptured(Tool, {"last-news-id", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "\n");
+
+    ASSERT_EQ(RunCaptured(Tool, {"last-news-id", path, "1234"}).status, 0);
+    EXPECT_EQ(
+        DecryptContainer(path),
+        "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n<%%LastNewsId%%>1234<%%/LastNewsId%%>\r\n");
+    run = RunCaptured(Tool, {"last-news-id", path});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1234\n");
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"brand.dat"});
+
+    std::string damaged = ReadFileBytes(path);
+    damaged[9] = static_cast<char>(damaged[9] ^ 0x01);
+    WriteFileBytes(path, damaged);
+    run = RunCaptured(Tool, {"last-news-id", path, "1300"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadFileBytes(path), damaged);
+    run = RunCaptured(Tool, {"last-news-id", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+
+    EXPECT_EQ(RunCaptured(Tool, {"last-news-id", dir.File("missing.dat"), "1"}).status, 1);
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"brand.dat"});
+}
+
+} // namespace
