@@ -69,7 +69,8 @@ int RunNews(const std::vector<std::string> &arguments) {
     if (!tier)
         return Fail("BranderType \"" + EscapeForLine(values->BranderType) + "\" makes no news request");
     if (tier->PublisherId.empty())
-        return Fail("BranderType \"" + EscapeForLine(values->BranderType) + "\" has no publisher id: no news request");
+        return Fail("BranderType \"" + EscapeForLine(values->BranderType) +
+                    "\" has no publisher id: no news request");
 
     // IdHTTP1's profile: the system clock for the form boundary, the default connect time-out.
     THttpClient client(SystemClock());
