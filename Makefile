@@ -11,7 +11,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-pl
 BENCH_PACKAGES := libbenchmark-dev curl
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: run test build bench fuzz deps bench-deps fuzz-deps format clean
+.PHONY: run test build demo bench fuzz deps bench-deps fuzz-deps format clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
@@ -40,6 +40,37 @@ run: build
 	  exit 1; \
 	fi
 	$(BUILD)/release/app/vellmark
+
+# The whole program on this machine without internet: a build whose search engine, news service
+# and update server are vellmark-devserver on DEMO_PORT, and a copy branded from demo/brand in
+# build/demo. The brand's loopback news address is pointed at DEMO_PORT.
+DEMO_PORT ?= 8087
+DEMO_BUILD := $(BUILD)/demo-build
+DEMO_DIR := $(BUILD)/demo
+
+demo: deps
+	cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON \
+	  -DVELLMARK_SEARCH_HOST=127.0.0.1:$(DEMO_PORT) -DVELLMARK_IMAGE_PREFIX=http://images.google \
+	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ >/dev/null
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target vellmark vellmark-tool vellmark-devserver
+	rm -rf $(DEMO_DIR) $(DEMO_BUILD)/brand
+	cp -R demo/brand $(DEMO_BUILD)/brand
+	sed -i 's#http://127\.0\.0\.1:[0-9]*/#http://127.0.0.1:$(DEMO_PORT)/#g' $(DEMO_BUILD)/brand/settings.txt
+	cp demo/Updater.exe $(DEMO_BUILD)/brand/Updater.exe
+	$(DEMO_BUILD)/tools/vellmark-tool make-copy $(DEMO_BUILD)/brand $(DEMO_DIR) >/dev/null
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "The demo copy is ready in $(DEMO_DIR), but vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run the demo under a virtual one with: xvfb-run -a make demo"; \
+	  exit 1; \
+	fi
+	@log=$(DEMO_BUILD)/devserver.log; \
+	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200 >$$log.port 2>$$log & devserver=$$!; \
+	trap 'kill $$devserver 2>/dev/null; wait $$devserver 2>/dev/null' EXIT; \
+	for i in $$(seq 100); do grep -q '^listening on' $$log.port && break; kill -0 $$devserver 2>/dev/null || break; sleep 0.1; done; \
+	if ! grep -q '^listening on' $$log.port; then \
+	  cat $$log; echo "vellmark-devserver did not start on port $(DEMO_PORT); pick another with: make demo DEMO_PORT=N"; exit 1; \
+	fi; \
+	echo "Demo services on http://127.0.0.1:$(DEMO_PORT)/ (requests are logged in $$log); the keywords empty and fail show a search without results and one that fails."; \
+	$(DEMO_DIR)/vellmark
 
 # Every test: the full build, then the core library and its tests again under ASan and UBSan.
 test: build

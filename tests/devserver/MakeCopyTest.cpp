@@ -1,0 +1,192 @@
+// `vellmark-tool make-copy`, run as the demo runs it, on brand folders made up here.
+#include "branding/SkinFile.h"
+#include "tests/support/TempDir.h"
+#include "utils/TextLines.h"
+#include "utils/UUtils.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Settings = "<%%ApplicationName%%>Demo<%%/ApplicationName%%>\r\n"
+                             "<%%BranderCode%%>C1<%%/BranderCode%%>\r\n"
+                             "<%%BranderType%%>Master<%%/BranderType%%>\r\n"
+                             "<%%MasterNewsBaseURL%%>http://127.0.0.1:1/news/<%%/MasterNewsBaseURL%%>\r\n"
+                             "<%%MasterPublID%%>p1<%%/MasterPublID%%>\r\n"
+                             "<%%Banner1%%>one.gif^http://example.com/1<%%/Banner1%%>\r\n"
+                             "<%%Banner2%%>two.jpg^http://example.com/2<%%/Banner2%%>\r\n";
+const std::string Skin = "QWidget { background: #fffdf8; }\n";
+
+// Runs the tool with stdout and stderr in files; the exit status, or -1 when it had to be killed.
+int RunTool(const std::vector<std::string> &arguments, const std::string &errorFile) {
+    std::vector<std::string> all{VELLMARK_TOOL};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &argument : all)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MakeCopyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(brand);
+        WriteFileBytes(Brand("settings.txt"), Settings);
+        WriteFileBytes(Brand("skin.qss"), Skin);
+        WriteFileBytes(Brand("main.ico"), std::string("ICO\0\x01", 5));
+        WriteFileBytes(Brand("banner1.dat"), "GIF89a-one");
+        WriteFileBytes(Brand("banner2.dat"), "JPEG-two");
+        WriteFileBytes(Brand("banner12.dat"), "twelve");
+        // Not the program's banner names: left out.
+        WriteFileBytes(Brand("banner01.dat"), "x");
+        WriteFileBytes(Brand("bannerx.dat"), "x");
+        WriteFileBytes(Brand("notes.txt"), "x");
+        WriteFileBytes(program, "#!/bin/sh\n");
+    }
+
+    std::string Brand(const std::string &name) const { return (brand / name).string(); }
+    std::string Out(const std::string &name) const { return (out / name).string(); }
+    int Make(std::vector<std::string> extra = {}) {
+        std::vector<std::string> arguments{"make-copy", brand.string(), out.string(), "--program", program};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunTool(arguments, errors);
+    }
+    std::string Errors() const { return ReadFileBytes(errors); }
+    void TearDownBrand() {
+        fs::remove_all(brand);
+        fs::remove_all(out);
+    }
+
+    TTempDir dir;
+    fs::path brand = dir.Path() / "brand";
+    fs::path out = dir.Path() / "copy";
+    std::string program = dir.File("vellmark");
+    std::string errors = dir.File("errors.txt");
+};
+
+TEST_F(MakeCopyTest, LaysOutEveryFileAsTheProgramReadsIt) {
+    WriteFileBytes(Brand("Updater.exe"), "#!/bin/sh\necho update\n");
+    ASSERT_EQ(Make(), 0) << Errors();
+
+    ASSERT_TRUE(DecryptToFile(Out("dbsettings.dat"), dir.File("plain.txt")));
+    EXPECT_EQ(ReadFileBytes(dir.File("plain.txt")), Settings);
+    EXPECT_EQ(UnpackSkin(ReadFileBytes(Out("mainskin.dat"))), Skin);
+    for (const char *name : {"main.ico", "banner1.dat", "banner2.dat", "banner12.dat", "Updater.exe"})
+        EXPECT_EQ(ReadFileBytes(Out(name)), ReadFileBytes(Brand(name))) << name;
+    EXPECT_EQ(ReadFileBytes(Out("vellmark")), "#!/bin/sh\n");
+    for (const char *executable : {"vellmark", "Updater.exe"})
+        EXPECT_EQ(access(Out(executable).c_str(), X_OK), 0) << executable;
+    for (const char *leftOut : {"banner01.dat", "bannerx.dat", "notes.txt", "settings.txt", "skin.qss"})
+        EXPECT_FALSE(fs::exists(Out(leftOut))) << leftOut;
+}
+
+TEST_F(MakeCopyTest, PackedSkinIsTakenAsItIs) {
+    fs::remove(Brand("skin.qss"));
+    // What `gzip -c skin.qss > mainskin.dat` makes.
+    gzFile packed = gzopen(Brand("mainskin.dat").c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(gzwrite(packed, Skin.data(), static_cast<unsigned>(Skin.size())),
+              static_cast<int>(Skin.size()));
+    ASSERT_EQ(gzclose(packed), Z_OK);
+    ASSERT_EQ(Make(), 0) << Errors();
+    EXPECT_EQ(ReadFileBytes(Out("mainskin.dat")), ReadFileBytes(Brand("mainskin.dat")));
+
+    WriteFileBytes(Brand("mainskin.dat"), "not gzip");
+    fs::remove_all(out);
+    EXPECT_EQ(Make(), 1);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(MakeCopyTest, SettingsWarningsGoToStderr) {
+    fs::remove(Brand("banner2.dat"));
+    ASSERT_EQ(Make(), 0);
+    EXPECT_NE(Errors().find("warning: Banner2's banner file banner2.dat is missing"), std::string::npos)
+        << Errors();
+}
+
+TEST_F(MakeCopyTest, MissingOrLinkedPiecesMakeNoCopy) {
+    const fs::path outside = dir.Path() / "outside.ico";
+    WriteFileBytes(outside.string(), "secret");
+    struct TCase {
+        const char *name;
+        std::function<void()> spoil;
+    };
+    const TCase cases[] = {
+        {"settings missing", [&] { fs::remove(Brand("settings.txt")); }},
+        {"icon missing", [&] { fs::remove(Brand("main.ico")); }},
+        {"skin missing", [&] { fs::remove(Brand("skin.qss")); }},
+        {"program missing", [&] { fs::remove(program); }},
+        {"icon links out of the brand",
+         [&] {
+             fs::remove(Brand("main.ico"));
+             fs::create_symlink(outside, Brand("main.ico"));
+         }},
+        {"banner links out of the brand",
+         [&] {
+             fs::remove(Brand("banner1.dat"));
+             fs::create_symlink(outside, Brand("banner1.dat"));
+         }},
+        {"settings is a folder",
+         [&] {
+             fs::remove(Brand("settings.txt"));
+             fs::create_directory(Brand("settings.txt"));
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDownBrand();
+        SetUp();
+        c.spoil();
+        EXPECT_EQ(Make(), 1) << Errors();
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(Errors().find("secret"), std::string::npos);
+    }
+}
+
+TEST_F(MakeCopyTest, UsageErrors) {
+    for (const std::vector<std::string> &arguments :
+         std::vector<std::vector<std::string>>{{"make-copy"},
+                                               {"make-copy", "only-one"},
+                                               {"make-copy", "a", "b", "c"},
+                                               {"make-copy", "a", "--program"}})
+        EXPECT_EQ(RunTool(arguments, errors), 2) << arguments.size();
+    EXPECT_EQ(RunTool({"make-copy", dir.File("no-brand"), out.string(), "--program", program}, errors), 1);
+}
+
+} // namespace

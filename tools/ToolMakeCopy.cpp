@@ -1,0 +1,244 @@
+// make-copy: lays out a branded copy of the program from a brand folder, the files beside the
+// executable as the program reads them.
+#include "branding/BrandingWarnings.h"
+#include "branding/SettingsFile.h"
+#include "branding/SkinFile.h"
+#include "platform/AppDir.h"
+#include "tools/ToolCommand.h"
+#include "utils/TextLines.h"
+#include "utils/UUtils.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *Command = "make-copy";
+constexpr std::size_t MaxBanners = 64;
+
+int Fail(const std::string &message) {
+    std::fprintf(stderr, "vellmark-tool %s: %s\n", Command, message.c_str());
+    return 1;
+}
+
+void Warn(const std::string &message) {
+    std::fprintf(stderr, "vellmark-tool %s: warning: %s\n", Command, message.c_str());
+}
+
+enum class EBrandFile { Missing, Plain, Refused };
+
+// Only plain files directly inside the brand folder are used: a symbolic link could lead out of it.
+EBrandFile BrandFile(const fs::path &path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || status.type() == fs::file_type::not_found)
+        return EBrandFile::Missing;
+    return status.type() == fs::file_type::regular ? EBrandFile::Plain : EBrandFile::Refused;
+}
+
+// "banner" + n + ".dat", n in decimal without leading zeros, as the program names banner files.
+bool IsBannerName(const std::string &name) {
+    constexpr std::string_view Prefix = "banner";
+    constexpr std::string_view Suffix = ".dat";
+    if (name.size() <= Prefix.size() + Suffix.size() || !name.starts_with(Prefix) || !name.ends_with(Suffix))
+        return false;
+    const std::string digits = name.substr(Prefix.size(), name.size() - Prefix.size() - Suffix.size());
+    if (digits.size() > 3 || digits.front() == '0')
+        return false;
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The text as one gzip member, what `gzip -c` would write.
+std::optional<std::string> Gzip(std::string_view text) {
+    z_stream stream{};
+    // windowBits 15 + 16: the gzip wrapper instead of zlib's.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::nullopt;
+    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return std::nullopt;
+    return packed;
+}
+
+struct TCopyPlan {
+    fs::path settings;
+    std::string skin; // mainskin.dat's bytes
+    fs::path icon;
+    std::vector<fs::path> banners;
+    std::optional<fs::path> updater;
+    fs::path program;
+};
+
+// Checks everything before the first byte is written, so a brand with a missing piece leaves no
+// half copy. Empty (after saying why) when something is missing or refused.
+std::optional<TCopyPlan> PlanCopy(const fs::path &brand, const fs::path &program) {
+    TCopyPlan plan;
+    auto required = [&](const char *name, fs::path &target) {
+        switch (BrandFile(brand / name)) {
+        case EBrandFile::Plain:
+            target = brand / name;
+            return true;
+        case EBrandFile::Missing:
+            Fail((brand / name).string() + " is missing");
+            return false;
+        case EBrandFile::Refused:
+            Fail((brand / name).string() + " is not a plain file (links are not followed)");
+            return false;
+        }
+        return false;
+    };
+    if (!required("settings.txt", plan.settings) || !required("main.ico", plan.icon))
+        return std::nullopt;
+
+    // The skin in its readable form is preferred; a brand may also ship it packed already.
+    fs::path skin;
+    if (BrandFile(brand / "skin.qss") == EBrandFile::Plain) {
+        const std::string text = ReadFileBytes((brand / "skin.qss").string(), MaxSkinBytes);
+        const std::optional<std::string> packed = Gzip(text);
+        if (!packed || UnpackSkin(*packed) != text) {
+            Fail("skin.qss could not be packed into mainskin.dat");
+            return std::nullopt;
+        }
+        plan.skin = *packed;
+    } else if (BrandFile(brand / SkinFileName) == EBrandFile::Plain) {
+        plan.skin = ReadFileBytes((brand / SkinFileName).string(), MaxPackedSkinBytes);
+        if (!UnpackSkin(plan.skin)) {
+            Fail((brand / SkinFileName).string() + " is not a skin the program can unpack");
+            return std::nullopt;
+        }
+    } else {
+        Fail((brand / "skin.qss").string() + " is missing (or not a plain file)");
+        return std::nullopt;
+    }
+
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator(brand, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsBannerName(name))
+            continue;
+        if (BrandFile(entry.path()) != EBrandFile::Plain) {
+            Fail(entry.path().string() + " is not a plain file (links are not followed)");
+            return std::nullopt;
+        }
+        if (plan.banners.size() == MaxBanners) {
+            Fail("more than " + std::to_string(MaxBanners) + " banner files in " + brand.string());
+            return std::nullopt;
+        }
+        plan.banners.push_back(entry.path());
+    }
+    if (error) {
+        Fail(brand.string() + ": " + error.message());
+        return std::nullopt;
+    }
+
+    switch (BrandFile(brand / "Updater.exe")) {
+    case EBrandFile::Plain:
+        plan.updater = brand / "Updater.exe";
+        break;
+    case EBrandFile::Refused:
+        Fail((brand / "Updater.exe").string() + " is not a plain file (links are not followed)");
+        return std::nullopt;
+    case EBrandFile::Missing:
+        break;
+    }
+
+    if (!fs::is_regular_file(program, error)) {
+        Fail("no program at " + program.string() + "; build it first or name it with --program PATH");
+        return std::nullopt;
+    }
+    plan.program = program;
+    return plan;
+}
+
+bool CopyInto(const fs::path &from, const fs::path &outDir, const std::string &name, bool executable) {
+    const fs::path to = outDir / name;
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (!error && executable)
+        fs::permissions(to,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        error);
+    if (error) {
+        Fail("cannot write " + to.string() + ": " + error.message());
+        return false;
+    }
+    std::printf("%s\n", to.string().c_str());
+    return true;
+}
+
+int RunMakeCopy(const std::vector<std::string> &arguments) {
+    std::vector<std::string> folders;
+    std::optional<fs::path> program;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--program" && i + 1 < arguments.size())
+            program = arguments[++i];
+        else
+            folders.push_back(arguments[i]);
+    }
+    if (folders.size() != 2 || folders[0].starts_with("--") || folders[1].starts_with("--")) {
+        std::fprintf(stderr, "usage: vellmark-tool make-copy BRANDDIR OUTDIR [--program PATH]\n");
+        return 2;
+    }
+    const fs::path brand = folders[0];
+    const fs::path outDir = folders[1];
+    std::error_code error;
+    if (!fs::is_directory(brand, error))
+        return Fail(brand.string() + " is not a folder");
+    // The program built beside this tool: <build>/tools/vellmark-tool and <build>/app/vellmark.
+    if (!program)
+        program = (fs::path(ApplicationDirectory()) / ".." / "app" / "vellmark").lexically_normal();
+
+    const std::optional<TCopyPlan> plan = PlanCopy(brand, *program);
+    if (!plan)
+        return 1;
+    if (fs::exists(outDir, error) && fs::equivalent(outDir, brand, error))
+        return Fail("the copy cannot be made inside the brand folder itself");
+
+    const std::string settingsText = ReadFileLinesJoined(plan->settings.string(), MaxSettingsBytes);
+    for (const std::string &warning : BrandingWarnings(settingsText, brand.string() + "/"))
+        Warn(warning);
+
+    fs::create_directories(outDir, error);
+    if (error)
+        return Fail("cannot create " + outDir.string() + ": " + error.message());
+    if (!CopyInto(plan->program, outDir, plan->program.filename().string(), true))
+        return 1;
+    const fs::path container = outDir / "dbsettings.dat";
+    if (!EncryptToFile(plan->settings.string(), container.string()))
+        return Fail("cannot encrypt " + plan->settings.string() + " into " + container.string());
+    std::printf("%s\n", container.string().c_str());
+    WriteFileBytes((outDir / SkinFileName).string(), plan->skin);
+    std::printf("%s\n", (outDir / SkinFileName).string().c_str());
+    if (!CopyInto(plan->icon, outDir, "main.ico", false))
+        return 1;
+    for (const fs::path &banner : plan->banners)
+        if (!CopyInto(banner, outDir, banner.filename().string(), false))
+            return 1;
+    if (plan->updater && !CopyInto(*plan->updater, outDir, "Updater.exe", true))
+        return 1;
+    return 0;
+}
+
+const TToolCommandRegistration makeCopyCommand(
+    {Command, "BRANDDIR OUTDIR [--program PATH]",
+     "lay out a branded copy in OUTDIR: the program (default: app/vellmark of this build), settings.txt "
+     "encrypted to dbsettings.dat, skin.qss packed to mainskin.dat, main.ico, banner<n>.dat and Updater.exe; "
+     "the settings file's warnings go to stderr",
+     RunMakeCopy});
+
+} // namespace
