@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libssl-dev \
             libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev p7zip-full fonts-dejavu-core \
             libinih-dev locales
-BENCH_PACKAGES := libbenchmark-dev curl
+BENCH_PACKAGES := libbenchmark-dev curl xvfb xdotool imagemagick x11-utils
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 .PHONY: run test build demo bench fuzz deps bench-deps fuzz-deps format clean
@@ -88,6 +88,12 @@ bench: bench-deps
 	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVELLMARK_CORE_ONLY=ON -DVELLMARK_BENCH=ON >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	cmake --build $(BUILD)/bench --target run-benchmarks
+
+# How long a key typed into the keyword box takes to show while a result page's download stalls,
+# next to the idle figure: a real X window under Xvfb, against a local engine that never answers.
+.PHONY: typing-latency
+typing-latency: bench-deps
+	BUILD_DIR=$(CURDIR)/$(BUILD)/typing-latency bench/typing-latency.sh
 
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
