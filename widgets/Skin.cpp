@@ -48,6 +48,9 @@ QPushButton:disabled {
 QPushButton#btnNews, QPushButton#btnUpdate, QPushButton#btnHelp {
     padding: 0px;
 }
+QPushButton#btnSearch, QPushButton#btnStop, QPushButton#bsSkinButton2, QPushButton#btnClear {
+    padding: 0px 1px;
+}
 QLineEdit, QComboBox {
     color: #1c2a3a;
     background: #ffffff;
