@@ -23,34 +23,24 @@
 #include "utils/FileError.h"
 #include "utils/Random.h"
 #include "utils/UUtils.h"
-#include "widgets/Gauge.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
-#include "widgets/ListView.h"
 #include "widgets/MessageHint.h"
 #include "widgets/MsgMain.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
 #include "widgets/TextCodec.h"
-#include "widgets/ToolIcons.h"
 
 #include <QApplication>
-#include <QBoxLayout>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 namespace {
