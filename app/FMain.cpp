@@ -263,6 +263,7 @@ void TfrmMain::FormClose() {
         }
     }
     FStopFlag = true;
+    FClosed = true;
     ProcessMessages();
 }
 
@@ -516,6 +517,9 @@ bool TfrmMain::RequestNewsDetails(const std::string &newsId, std::string &html) 
 void TfrmMain::Timer1Timer() {
     // First of all: one tick per enabling, and no second tick inside a long-running first one.
     Timer1->stop();
+    // A closed program starts no new traffic; Stop, which sets the stop flag too, ends only a search.
+    if (FClosed)
+        return;
     if (FIdHTTP1Requests > 0 || FIdHTTP1->Busy() || FUpdateCheck->Running()) {
         // The client is carrying another request: poll once it is free rather than not at all.
         Timer1->start();
@@ -533,8 +537,8 @@ void TfrmMain::Timer1Timer() {
     });
     if (hint)
         ShowNewsHint(*hint);
-    // Closed while the poll ran: a closed program starts no new traffic.
-    if (FStopFlag)
+    // Closed while the poll ran.
+    if (FClosed)
         return;
     CheckUpdates(true);
 }

@@ -227,5 +227,6 @@ private:
     std::string FBannerClickAddress;
     int FIdHTTP1Requests = 0;
     bool FStopFlag = false;
+    bool FClosed = false; // set by closing; unlike the stop flag, no search clears it
     bool FShown = false;
 };
