@@ -1,6 +1,7 @@
 #include "branding/SettingsFile.h"
 
 #include "branding/AesLib.h"
+#include "utils/FileDescriptor.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
 
@@ -22,17 +23,6 @@ std::string DirectoryOf(const std::string &path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-struct TFd final {
-    int fd;
-    explicit TFd(int descriptor) : fd(descriptor) {}
-    ~TFd() {
-        if (fd >= 0)
-            close(fd);
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-};
-
 // The decrypted text on disk: created empty and owner-only before anything is decrypted into
 // it, and deleted when the reading or rewriting step ends, by an error too.
 class TPlainCopy final {
@@ -42,8 +32,9 @@ public:
         // the new one must be a fresh private file, not a link to somewhere else.
         if (unlink(FPath.c_str()) != 0 && errno != ENOENT)
             throw EFileError("Cannot remove the old plain copy \"" + FPath + "\": " + ErrnoText());
-        const TFd file(open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.fd < 0)
+        const TFileDescriptor file(
+            open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.Get() < 0)
             throw EFileError("Cannot create file \"" + FPath + "\": " + ErrnoText());
     }
     ~TPlainCopy() { unlink(FPath.c_str()); }
@@ -64,8 +55,8 @@ public:
         const std::size_t slash = FTarget.rfind('/');
         const std::string name = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
         std::string pattern = DirectoryOf(FTarget) + "." + name + ".XXXXXX";
-        const TFd file(mkstemp(pattern.data()));
-        if (file.fd < 0)
+        const TFileDescriptor file(mkstemp(pattern.data()));
+        if (file.Get() < 0)
             throw EFileError("Cannot create a file beside \"" + FTarget + "\": " + ErrnoText());
         FPath = pattern;
     }
@@ -80,13 +71,13 @@ public:
 
     // Gives the file the old container's permissions, puts it on disk and renames it into place.
     void Commit() {
-        const TFd file(open(FPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.fd < 0)
+        const TFileDescriptor file(open(FPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.Get() < 0)
             throw EFileError("Cannot open file \"" + FPath + "\": " + ErrnoText());
         struct stat old {};
         if (stat(FTarget.c_str(), &old) == 0)
-            fchmod(file.fd, old.st_mode & 07777);
-        if (fsync(file.fd) != 0)
+            fchmod(file.Get(), old.st_mode & 07777);
+        if (fsync(file.Get()) != 0)
             throw EFileError("Cannot write file \"" + FPath + "\": " + ErrnoText());
         if (rename(FPath.c_str(), FTarget.c_str()) != 0)
             throw EFileError("Cannot replace \"" + FTarget + "\": " + ErrnoText());
@@ -94,9 +85,10 @@ public:
         // The rename itself reaches the disk with the directory; a failure here loses nothing
         // that a crash a moment earlier would not have lost.
         const std::string dir = DirectoryOf(FTarget);
-        const TFd directory(open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory.fd >= 0)
-            fsync(directory.fd);
+        const TFileDescriptor directory(
+            open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.Get() >= 0)
+            fsync(directory.Get());
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "net/Socket.h"
 
 #include "net/HttpClient.h"
+#include "utils/FileDescriptor.h"
 
 #include <cerrno>
 #include <chrono>
@@ -24,23 +25,6 @@ struct TAddrInfoFree {
     void operator()(addrinfo *info) const { freeaddrinfo(info); }
 };
 
-// A descriptor owned until handed to a TSocket.
-class TFd final {
-public:
-    explicit TFd(int fd) : FFd(fd) {}
-    ~TFd() {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    int Get() const { return FFd; }
-    int Release() { return std::exchange(FFd, -1); }
-
-private:
-    int FFd;
-};
-
 } // namespace
 
 TSocket TSocket::Connect(const std::string &host, int port, int timeoutMs, IWaitHooks &hooks) {
@@ -58,8 +42,8 @@ TSocket TSocket::Connect(const std::string &host, int port, int timeoutMs, IWait
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string lastError = "Connection refused.";
     for (const addrinfo *address = addresses.get(); address; address = address->ai_next) {
-        TFd fd(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                        address->ai_protocol));
+        TFileDescriptor fd(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                    address->ai_protocol));
         if (fd.Get() < 0) {
             lastError = "Could not create a socket: " + ErrnoText(errno);
             continue;

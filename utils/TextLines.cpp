@@ -1,5 +1,7 @@
 #include "utils/TextLines.h"
 
+#include "utils/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -44,26 +46,15 @@ template <typename F> void ForEachLine(std::string_view data, F onLine) {
     }
 }
 
-struct TFd {
-    int fd;
-    explicit TFd(int descriptor) : fd(descriptor) {}
-    ~TFd() {
-        if (fd >= 0)
-            close(fd);
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-};
-
 // Reads the whole file into storage that room(capacity) makes at least capacity bytes large and
 // returns the start of; answers the number of bytes read.
 template <typename TRoom>
 std::size_t ReadWholeFile(const std::string &path, std::size_t maxBytes, TRoom room) {
-    const TFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0)
+    const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
         throw EFileError("Cannot open file \"" + path + "\": " + std::strerror(errno));
     struct stat status {};
-    if (fstat(file.fd, &status) != 0)
+    if (fstat(file.Get(), &status) != 0)
         throw EFileError("Cannot read file \"" + path + "\": " + std::strerror(errno));
     const bool regular = S_ISREG(status.st_mode);
     if (regular && static_cast<std::uint64_t>(status.st_size) > maxBytes)
@@ -81,7 +72,7 @@ std::size_t ReadWholeFile(const std::string &path, std::size_t maxBytes, TRoom r
             capacity = std::min(std::max<std::size_t>(size * 2, 65536), maxBytes + 1);
             data = room(capacity);
         }
-        const ssize_t got = read(file.fd, data + size, capacity - size);
+        const ssize_t got = read(file.Get(), data + size, capacity - size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
