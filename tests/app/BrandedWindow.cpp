@@ -129,6 +129,8 @@ bool TFailingStarter::Start(const std::string &program, const std::vector<std::s
 }
 
 void TBrandedWindowTest::TearDown() {
+    for (const QPointer<QTimer> &poll : FReadyPolls)
+        delete poll.data();
     EXPECT_THAT(FCrashBox.Texts(), ::testing::IsEmpty());
 }
 
@@ -192,6 +194,7 @@ bool TBrandedWindowTest::WaitUntil(const std::function<bool()> &done, int giveUp
 
 void TBrandedWindowTest::WhenReady(std::function<bool()> ready, std::function<void()> action, int giveUpMs) {
     auto *timer = new QTimer(QCoreApplication::instance()); // deletes itself once done
+    FReadyPolls.emplace_back(timer);
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, timer,

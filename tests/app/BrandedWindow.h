@@ -6,7 +6,9 @@
 #include "tests/news/NewsTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include <QPointer>
 #include <QSize>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -65,8 +67,9 @@ protected:
     // Pumps events until done() holds, at most giveUpMs; the last answer of done().
     static bool WaitUntil(const std::function<bool()> &done, int giveUpMs = 10000);
     // Calls action from inside the event loop of whatever runs now (a request's pump), once
-    // ready() holds; polled every few milliseconds for at most giveUpMs.
-    static void WhenReady(std::function<bool()> ready, std::function<void()> action, int giveUpMs = 10000);
+    // ready() holds; polled every few milliseconds for at most giveUpMs. A poll still waiting when
+    // the test ends is dropped, so it never looks at a finished test's variables.
+    void WhenReady(std::function<bool()> ready, std::function<void()> action, int giveUpMs = 10000);
 
     TTempDir FDir;
     TRecordingMessageBox FMsgMain;
@@ -79,4 +82,7 @@ protected:
     std::function<void(QDialog &window)> FOnModal;
     std::vector<std::string> FModalShown;
     bool FTimer1Started = false;
+
+private:
+    std::vector<QPointer<QTimer>> FReadyPolls;
 };
