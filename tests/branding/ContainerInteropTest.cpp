@@ -169,7 +169,8 @@ TEST(ContainerInterop, SevenZipExtractsOurContainer) {
     for (const std::string &tool : tools) {
         SCOPED_TRACE(tool);
         const std::string target = dir.File("x-" + std::filesystem::path(tool).filename().string());
-        ASSERT_EQ(RunProgram(tool, {"x", "-p" + Password, "-o" + target, "-y", dir.File("ours.zip")}), 0);
+        ASSERT_EQ(RunProgram(tool, {"x", "-p" + Password, "-o" + target, "-y", dir.File("ours.zip")}).status,
+                  0);
         EXPECT_EQ(ReadFileBytes(target + "/settings.txt"), plain);
     }
 }

@@ -14,28 +14,21 @@ namespace {
 
 const std::string Tool = VELLMARK_TOOL_PATH;
 
-std::size_t EntriesIn(const TTempDir &dir) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.Path()))
-        ++n;
-    return n;
-}
-
 TEST(ToolCrypt, EncryptsAndDecryptsWithTheBuiltInPassword) {
     TTempDir dir;
     const std::string text = "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n";
     WriteFileBytes(dir.File("settings.txt"), text);
-    ASSERT_EQ(RunProgram(Tool, {"encrypt", dir.File("settings.txt"), dir.File("dbsettings.dat")}), 0);
+    ASSERT_EQ(RunProgram(Tool, {"encrypt", dir.File("settings.txt"), dir.File("dbsettings.dat")}).status, 0);
     EXPECT_EQ(ReadFileBytes(dir.File("dbsettings.dat")).size(), text.size() + 20);
-    ASSERT_EQ(RunProgram(Tool, {"decrypt", dir.File("dbsettings.dat"), dir.File("back.txt")}), 0);
+    ASSERT_EQ(RunProgram(Tool, {"decrypt", dir.File("dbsettings.dat"), dir.File("back.txt")}).status, 0);
     EXPECT_EQ(ReadFileBytes(dir.File("back.txt")), text);
-    EXPECT_EQ(EntriesIn(dir), 3u);
+    EXPECT_EQ(dir.EntryCount(), 3u);
 }
 
 TEST(ToolCrypt, FailuresLeaveNoOutputAndKeepAnExistingTarget) {
     TTempDir dir;
     WriteFileBytes(dir.File("settings.txt"), std::string(300, 's'));
-    ASSERT_EQ(RunProgram(Tool, {"encrypt", dir.File("settings.txt"), dir.File("good.dat")}), 0);
+    ASSERT_EQ(RunProgram(Tool, {"encrypt", dir.File("settings.txt"), dir.File("good.dat")}).status, 0);
     const std::string good = ReadFileBytes(dir.File("good.dat"));
     const struct {
         const char *name;
@@ -49,16 +42,16 @@ TEST(ToolCrypt, FailuresLeaveNoOutputAndKeepAnExistingTarget) {
         else
             damaged[c.byte] = static_cast<char>(damaged[c.byte] ^ 0x10);
         WriteFileBytes(dir.File("bad.dat"), damaged);
-        EXPECT_EQ(RunProgram(Tool, {"decrypt", dir.File("bad.dat"), dir.File("new.txt")}), 1);
+        EXPECT_EQ(RunProgram(Tool, {"decrypt", dir.File("bad.dat"), dir.File("new.txt")}).status, 1);
         EXPECT_FALSE(std::filesystem::exists(dir.File("new.txt")));
         WriteFileBytes(dir.File("kept.txt"), "previous");
-        EXPECT_EQ(RunProgram(Tool, {"decrypt", dir.File("bad.dat"), dir.File("kept.txt")}), 1);
+        EXPECT_EQ(RunProgram(Tool, {"decrypt", dir.File("bad.dat"), dir.File("kept.txt")}).status, 1);
         EXPECT_EQ(ReadFileBytes(dir.File("kept.txt")), "previous");
     }
-    EXPECT_EQ(RunProgram(Tool, {"encrypt", dir.File("missing.txt"), dir.File("x.dat")}), 1);
+    EXPECT_EQ(RunProgram(Tool, {"encrypt", dir.File("missing.txt"), dir.File("x.dat")}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.File("x.dat")));
     // settings.txt, good.dat, bad.dat, kept.txt: no temporary file was left behind.
-    EXPECT_EQ(EntriesIn(dir), 4u);
+    EXPECT_EQ(dir.EntryCount(), 4u);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // vellmark-tool show-settings and last-news-id, run as the real program.
 #include "tests/branding/BrandingTestSupport.h"
-#include "tests/branding/ToolRunSupport.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "utils/TextLines.h"
 
 #include <gtest/gtest.h>
 
 using namespace brandingtest;
-using tooltest::RunCaptured;
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string LineStarting(const std::string &out, const std::string &prefix) {
 }
 
 TEST(ToolSettings, DemoBrandPlainAndEncryptedPrintTheSameWithoutWarnings) {
-    const auto plain = RunCaptured(Tool, {"show-settings", "--plain", DemoBrandDir + "settings.txt"});
+    const auto plain = RunProgram(Tool, {"show-settings", "--plain", DemoBrandDir + "settings.txt"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
     const std::string expectedStart = "ApplicationName=Forum Finder Demo\n"
@@ -52,11 +53,11 @@ TEST(ToolSettings, DemoBrandPlainAndEncryptedPrintTheSameWithoutWarnings) {
     EXPECT_EQ(Lines(plain.out), 17u + 3 + 3 + 4 + 3);
 
     TTempDir dir;
-    ASSERT_EQ(
-        RunCaptured(Tool, {"encrypt", DemoBrandDir + "settings.txt", dir.File("dbsettings.dat")}).status, 0);
+    ASSERT_EQ(RunProgram(Tool, {"encrypt", DemoBrandDir + "settings.txt", dir.File("dbsettings.dat")}).status,
+              0);
     for (const char *banner : {"banner1.dat", "banner2.dat", "banner3.dat"})
         std::filesystem::copy_file(DemoBrandDir + banner, dir.File(banner));
-    const auto sealed = RunCaptured(Tool, {"show-settings", dir.File("dbsettings.dat")});
+    const auto sealed = RunProgram(Tool, {"show-settings", dir.File("dbsettings.dat")});
     EXPECT_EQ(sealed.status, 0);
     EXPECT_EQ(sealed.out, plain.out);
     EXPECT_EQ(sealed.err, "");
@@ -67,7 +68,7 @@ TEST(ToolSettings, EscapesValuesAndWarnsOnStderr) {
     WriteFileBytes(dir.File("s.txt"), Tag("ApplicationName", "Tab\there \\ \x01\xe9\x7f") +
                                           "<%%AboutText%%>two\nlines<%%/AboutText%%>\r\n" +
                                           Tag("Banner1", "a.gif^http://x/") + Tag("Link1", "Only"));
-    const auto run = RunCaptured(Tool, {"show-settings", "--plain", dir.File("s.txt")});
+    const auto run = RunProgram(Tool, {"show-settings", "--plain", dir.File("s.txt")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(LineStarting(run.out, "ApplicationName="), "ApplicationName=Tab\\there \\\\ \\x01\\xe9\\x7f");
     EXPECT_EQ(LineStarting(run.out, "AboutText="), "AboutText=two\\r\\nlines");
@@ -90,7 +91,7 @@ TEST(ToolSettings, DamagedContainers) {
 
     container[container.size() - 1] = static_cast<char>(container[container.size() - 1] ^ 0x01);
     WriteFileBytes(path, container);
-    auto run = RunCaptured(Tool, {"show-settings", path});
+    auto run = RunProgram(Tool, {"show-settings", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(LineStarting(run.out, "ApplicationName="), "ApplicationName=Example");
     EXPECT_NE(run.err.find("warning: " + path + ": the authentication code does not match"),
@@ -99,13 +100,13 @@ TEST(ToolSettings, DamagedContainers) {
 
     container[8] = static_cast<char>(container[8] ^ 0x01);
     WriteFileBytes(path, container);
-    run = RunCaptured(Tool, {"show-settings", path});
+    run = RunProgram(Tool, {"show-settings", path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Lines(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("verifier does not match"), std::string::npos) << run.err;
 
-    run = RunCaptured(Tool, {"show-settings", dir.File("missing.dat")});
+    run = RunProgram(Tool, {"show-settings", dir.File("missing.dat")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
@@ -115,15 +116,15 @@ TEST(ToolSettings, LastNewsIdReadsAndStoresAsTheProgram) {
     TTempDir dir;
     const std::string path = dir.File("brand.dat");
     WriteContainer(path, Tag("ApplicationName", "Example"));
-    auto run = RunCaptured(Tool, {"last-news-id", path});
+    auto run = RunProgram(Tool, {"last-news-id", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "\n");
 
-    ASSERT_EQ(RunCaptured(Tool, {"last-news-id", path, "1234"}).status, 0);
+    ASSERT_EQ(RunProgram(Tool, {"last-news-id", path, "1234"}).status, 0);
     EXPECT_EQ(
         DecryptContainer(path),
         "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n<%%LastNewsId%%>1234<%%/LastNewsId%%>\r\n");
-    run = RunCaptured(Tool, {"last-news-id", path});
+    run = RunProgram(Tool, {"last-news-id", path});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1234\n");
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"brand.dat"});
@@ -131,14 +132,14 @@ TEST(ToolSettings, LastNewsIdReadsAndStoresAsTheProgram) {
     std::string damaged = ReadFileBytes(path);
     damaged[9] = static_cast<char>(damaged[9] ^ 0x01);
     WriteFileBytes(path, damaged);
-    run = RunCaptured(Tool, {"last-news-id", path, "1300"});
+    run = RunProgram(Tool, {"last-news-id", path, "1300"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(ReadFileBytes(path), damaged);
-    run = RunCaptured(Tool, {"last-news-id", path});
+    run = RunProgram(Tool, {"last-news-id", path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
 
-    EXPECT_EQ(RunCaptured(Tool, {"last-news-id", dir.File("missing.dat"), "1"}).status, 1);
+    EXPECT_EQ(RunProgram(Tool, {"last-news-id", dir.File("missing.dat"), "1"}).status, 1);
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"brand.dat"});
 }
 

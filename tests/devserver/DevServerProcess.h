@@ -1,9 +1,10 @@
 #pragma once
 
+#include "tests/support/RunProgram.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // The real vellmark-devserver binary, started with the given options. The constructor waits
@@ -24,15 +25,15 @@ public:
     std::string Host() const { return "127.0.0.1:" + std::to_string(FPort); }
     std::string Url(const std::string &target) const { return "http://" + Host() + target; }
 
-    void Signal(int signal) const;
+    void Signal(int signal) const { FProcess.Signal(signal); }
     // The exit status once the process has ended by itself within timeout; empty when it still
     // runs (or was killed by a signal).
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout) {
+        return FProcess.WaitForExit(timeout);
+    }
 
 private:
-    pid_t FPid = -1;
-    bool FReaped = false;
-    std::optional<int> FExitStatus;
+    TChildProcess FProcess;
     std::string FLine;
     int FPort = 0;
 };

@@ -1,5 +1,6 @@
 // `vellmark-tool make-copy`, run as the demo runs it, on brand folders made up here.
 #include "branding/SkinFile.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
@@ -8,16 +9,9 @@
 #include <zlib.h>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -31,37 +25,6 @@ const std::string Settings = "<%%ApplicationName%%>Demo<%%/ApplicationName%%>\r\
                              "<%%Banner1%%>one.gif^http://example.com/1<%%/Banner1%%>\r\n"
                              "<%%Banner2%%>two.jpg^http://example.com/2<%%/Banner2%%>\r\n";
 const std::string Skin = "QWidget { background: #fffdf8; }\n";
-
-// Runs the tool with stdout and stderr in files; the exit status, or -1 when it had to be killed.
-int RunTool(const std::vector<std::string> &arguments, const std::string &errorFile) {
-    std::vector<std::string> all{VELLMARK_TOOL};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &argument : all)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class MakeCopyTest : public testing::Test {
 protected:
@@ -85,9 +48,15 @@ protected:
     int Make(std::vector<std::string> extra = {}) {
         std::vector<std::string> arguments{"make-copy", brand.string(), out.string(), "--program", program};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return RunTool(arguments, errors);
+        return RunTool(arguments);
     }
-    std::string Errors() const { return ReadFileBytes(errors); }
+    // The tool's exit status, or -1 when it had to be killed; its stderr stays for Errors().
+    int RunTool(const std::vector<std::string> &arguments) {
+        const TProgramRun run = RunProgram(VELLMARK_TOOL, arguments, {.timeout = std::chrono::seconds(30)});
+        lastErrors = run.err;
+        return run.status;
+    }
+    const std::string &Errors() const { return lastErrors; }
     void TearDownBrand() {
         fs::remove_all(brand);
         fs::remove_all(out);
@@ -97,7 +66,7 @@ protected:
     fs::path brand = dir.Path() / "brand";
     fs::path out = dir.Path() / "copy";
     std::string program = dir.File("vellmark");
-    std::string errors = dir.File("errors.txt");
+    std::string lastErrors;
 };
 
 TEST_F(MakeCopyTest, LaysOutEveryFileAsTheProgramReadsIt) {
@@ -185,8 +154,8 @@ TEST_F(MakeCopyTest, UsageErrors) {
                                                {"make-copy", "only-one"},
                                                {"make-copy", "a", "b", "c"},
                                                {"make-copy", "a", "--program"}})
-        EXPECT_EQ(RunTool(arguments, errors), 2) << arguments.size();
-    EXPECT_EQ(RunTool({"make-copy", dir.File("no-brand"), out.string(), "--program", program}, errors), 1);
+        EXPECT_EQ(RunTool(arguments), 2) << arguments.size();
+    EXPECT_EQ(RunTool({"make-copy", dir.File("no-brand"), out.string(), "--program", program}), 1);
 }
 
 } // namespace

@@ -16,21 +16,14 @@ using TServer = TScriptedServer;
 
 const std::string Tool = VELLMARK_TOOL_PATH;
 
-std::size_t EntriesIn(const TTempDir &dir) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.Path()))
-        ++n;
-    return n;
-}
-
 TEST(ToolHttpGet, WholeBodyReplacesTheFile) {
     TTempDir dir;
     WriteFileBytes(dir.File("page.html"), "an older and longer page");
     TServer server({{TServer::Request(), TServer::Send(Response("200 OK", "page"))}});
-    EXPECT_EQ(RunProgram(Tool, {"get", server.Url("/search?q=1"), dir.File("page.html")}), 0);
+    EXPECT_EQ(RunProgram(Tool, {"get", server.Url("/search?q=1"), dir.File("page.html")}).status, 0);
     server.Finish();
     EXPECT_EQ(ReadFileBytes(dir.File("page.html")), "page");
-    EXPECT_EQ(EntriesIn(dir), 1u);
+    EXPECT_EQ(dir.EntryCount(), 1u);
 }
 
 TEST(ToolHttpGet, FailedDownloadLeavesNoPartialFile) {
@@ -56,14 +49,14 @@ TEST(ToolHttpGet, FailedDownloadLeavesNoPartialFile) {
                     std::vector<TServer::TScript>{{TServer::Request(), TServer::Send(c.response)}});
                 url = server->Url("/search");
             }
-            EXPECT_EQ(RunProgram(Tool, {"get", url, dir.File("page.html")}), 1);
+            EXPECT_EQ(RunProgram(Tool, {"get", url, dir.File("page.html")}).status, 1);
             if (server)
                 server->Finish();
             EXPECT_EQ(std::filesystem::exists(dir.File("page.html")), existing);
             if (existing) {
                 EXPECT_EQ(ReadFileBytes(dir.File("page.html")), "previous");
             }
-            EXPECT_EQ(EntriesIn(dir), existing ? 1u : 0u) << "a temporary file was left behind";
+            EXPECT_EQ(dir.EntryCount(), existing ? 1u : 0u) << "a temporary file was left behind";
         }
     }
 }

@@ -2,18 +2,12 @@
 // container, the program's requests and what it prints.
 #include "FakeNewsService.h"
 #include "NewsTestSupport.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char **environ;
+#include <cstdio>
 
 namespace {
 
@@ -21,64 +15,11 @@ using namespace newstest;
 
 const std::string Tool = VELLMARK_TOOL_PATH;
 
-struct TRun {
-    int status = -1; // exit status; -1 when it did not end in time or did not start
-    std::string out;
-    std::string err;
-};
-
-std::string FileBytes(const std::string &path) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    std::string bytes;
-    if (!file)
-        return bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
-
 void WriteBytes(const std::string &path, const std::string &bytes) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-}
-
-// Runs the tool (no shell) with its output caught in files of dir; bounded in time.
-TRun RunTool(const TTempDir &dir, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), Tool);
-    std::vector<char *> argv;
-    for (auto &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const std::string outPath = dir.File("stdout"), errPath = dir.File("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, Tool.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    TRun run;
-    if (spawned != 0)
-        return run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = FileBytes(outPath);
-    run.err = FileBytes(errPath);
-    return run;
 }
 
 std::string Tag(const std::string &name, const std::string &value) {
@@ -95,7 +36,7 @@ protected:
             Tag("MasterNewsBaseURL", service.Url("/master/")) + Tag("GoldNewsBaseURL", goldBase) +
             Tag("MasterPublID", "pubM") + Tag("GoldPublID", goldId);
         WriteBytes(dir.File("settings.txt"), text);
-        ASSERT_EQ(RunTool(dir, {"encrypt", dir.File("settings.txt"), settings}).status, 0);
+        ASSERT_EQ(RunProgram(Tool, {"encrypt", dir.File("settings.txt"), settings}).status, 0);
     }
 
     TFakeNewsService service;
@@ -138,7 +79,7 @@ TEST_F(ToolNewsTest, PrintsWhatEachRequestRead) {
         service.Reply(c.reply);
         std::vector<std::string> arguments{"news", settings};
         arguments.insert(arguments.end(), c.command.begin(), c.command.end());
-        const TRun run = RunTool(dir, arguments);
+        const TProgramRun run = RunProgram(Tool, arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, "");
@@ -167,14 +108,14 @@ TEST_F(ToolNewsTest, MessagesGoToStandardErrorAsTheProgramShowsThem) {
         service.Reply(c.reply);
         std::vector<std::string> arguments{"news", settings};
         arguments.insert(arguments.end(), c.command.begin(), c.command.end());
-        const TRun run = RunTool(dir, arguments);
+        const TProgramRun run = RunProgram(Tool, arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
     // A failure the program shows nothing for still fails, in the tool's own words.
     service.Reply("INVALIDNEWS");
-    const TRun quiet = RunTool(dir, {"news", settings, "list"});
+    const TProgramRun quiet = RunProgram(Tool, {"news", settings, "list"});
     EXPECT_EQ(quiet.status, 1);
     EXPECT_NE(quiet.err.find("vellmark-tool news: "), std::string::npos);
     EXPECT_EQ(service.Requests().size(), std::size(cases) + 1);
@@ -183,7 +124,7 @@ TEST_F(ToolNewsTest, MessagesGoToStandardErrorAsTheProgramShowsThem) {
 TEST_F(ToolNewsTest, RefusedConnectionIsTheAccessMessage) {
     TRefusingPort refusing;
     WriteSettings("Gold", refusing.Url("/gold/"));
-    const TRun run = RunTool(dir, {"news", settings, "last"});
+    const TProgramRun run = RunProgram(Tool, {"news", settings, "last"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, AccessText + "\n");
 }
@@ -196,7 +137,7 @@ TEST_F(ToolNewsTest, BrandsWithoutNewsMakeNoRequest) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         WriteSettings(c.type, service.Url("/gold/"), c.goldId);
-        const TRun run = RunTool(dir, {"news", settings, "list"});
+        const TProgramRun run = RunProgram(Tool, {"news", settings, "list"});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("no news request"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
@@ -211,10 +152,10 @@ TEST_F(ToolNewsTest, BadArgumentsAndFiles) {
                                                       {"news", settings, "details"},
                                                       {"news", settings, "list", "x"},
                                                       {"news", settings, "lists"}})
-        EXPECT_EQ(RunTool(dir, arguments).status, 2);
-    EXPECT_EQ(RunTool(dir, {"news", dir.File("missing.dat"), "list"}).status, 1);
+        EXPECT_EQ(RunProgram(Tool, arguments).status, 2);
+    EXPECT_EQ(RunProgram(Tool, {"news", dir.File("missing.dat"), "list"}).status, 1);
     WriteBytes(dir.File("damaged.dat"), "not a container");
-    EXPECT_EQ(RunTool(dir, {"news", dir.File("damaged.dat"), "list"}).status, 1);
+    EXPECT_EQ(RunProgram(Tool, {"news", dir.File("damaged.dat"), "list"}).status, 1);
     EXPECT_TRUE(service.Requests().empty());
 }
 

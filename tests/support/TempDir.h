@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 // A fresh directory under the system's temporary folder, removed with everything in it.
@@ -17,6 +18,10 @@ public:
     // The directory as the program names directories: with a trailing '/'.
     std::string Dir() const { return FPath.string() + "/"; }
     std::string File(const std::string &name) const { return (FPath / name).string(); }
+    // How many entries the directory itself holds: shows a file left behind or never written.
+    std::size_t EntryCount() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(FPath), {}));
+    }
 
 private:
     std::filesystem::path FPath;

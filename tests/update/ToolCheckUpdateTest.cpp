@@ -1,9 +1,9 @@
 // vellmark-tool check-update against a loopback update server: what it prints, its exit status,
 // and that it leaves nothing behind.
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/UpdateCheck.h"
-#include "utils/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -43,23 +43,20 @@ TEST(ToolCheckUpdate, PrintsTheDecisionAndLeavesNothingBehind) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server.SetInfo(c.status, c.body);
-        TTempDir output;
         TTempDir temp;
-        const int status = updatetest::RunProgram(Tool, {"check-update", c.baseUrl}, output.File("out"),
-                                                  output.File("err"), {"TMPDIR=" + temp.Path().string()});
-        EXPECT_EQ(status, c.exitStatus);
-        EXPECT_EQ(ReadFileBytes(output.File("out")), c.out);
-        EXPECT_EQ(ReadFileBytes(output.File("err")), c.err);
+        const TProgramRun run = RunProgram(Tool, {"check-update", c.baseUrl},
+                                           {.extraEnvironment = {"TMPDIR=" + temp.Path().string()}});
+        EXPECT_EQ(run.status, c.exitStatus);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "the tool left its download behind";
     }
 }
 
 TEST(ToolCheckUpdate, RefusesExtraArguments) {
-    TTempDir output;
-    EXPECT_EQ(updatetest::RunProgram(Tool, {"check-update", "http://127.0.0.1:1/", "more"},
-                                     output.File("out"), output.File("err")),
-              2);
-    EXPECT_EQ(ReadFileBytes(output.File("out")), "");
+    const TProgramRun run = RunProgram(Tool, {"check-update", "http://127.0.0.1:1/", "more"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Reading the update information file and comparing its version with the program's.
 #include "update/UpdateInfo.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
-#include "tests/update/UpdateTestSupport.h"
 #include "utils/TextLines.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -173,13 +174,12 @@ public:
         if (localedef.empty())
             return "localedef was not found on PATH (it comes with libc-bin; the locale sources with "
                    "the locales package)";
-        const int status =
-            updatetest::RunProgram(localedef, {"-i", "de_DE", "-f", "UTF-8", FDir.File("de_DE.UTF-8")},
-                                   FDir.File("localedef.out"), FDir.File("localedef.err"));
+        const TProgramRun run =
+            RunProgram(localedef, {"-i", "de_DE", "-f", "UTF-8", FDir.File("de_DE.UTF-8")});
         setenv("LOCPATH", FDir.Path().c_str(), 1);
         if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-            return "de_DE.UTF-8 could not be built (localedef exit status " + std::to_string(status) +
-                   "; is the locales package installed?): " + ReadFileBytes(FDir.File("localedef.err"));
+            return "de_DE.UTF-8 could not be built (localedef exit status " + std::to_string(run.status) +
+                   "; is the locales package installed?): " + run.err;
         if (std::strcmp(std::localeconv()->decimal_point, ",") != 0)
             return std::string("the locale is set but its decimal point is \"") +
                    std::localeconv()->decimal_point + "\"";

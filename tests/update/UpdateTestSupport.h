@@ -7,22 +7,16 @@
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <ostream>
-#include <spawn.h>
 #include <string>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace updatetest {
 
@@ -162,48 +156,5 @@ public:
         return result;
     }
 };
-
-// Runs program with arguments (no shell), stdout and stderr to the given files, with extra
-// environment entries ("NAME=value") in front of the inherited ones. The exit status, or -1 when
-// it could not start or did not end within the time limit.
-inline int RunProgram(const std::string &program, const std::vector<std::string> &arguments,
-                      const std::string &outPath, const std::string &errPath,
-                      const std::vector<std::string> &extraEnvironment = {}) {
-    std::vector<std::string> storage = arguments;
-    storage.insert(storage.begin(), program);
-    std::vector<char *> argv;
-    for (auto &argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStorage = extraEnvironment;
-    std::vector<char *> envp;
-    for (auto &entry : envStorage)
-        envp.push_back(entry.data());
-    for (char **entry = environ; *entry; ++entry)
-        envp.push_back(*entry);
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 } // namespace updatetest
