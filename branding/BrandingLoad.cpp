@@ -24,7 +24,8 @@ std::optional<TBrandingLoad> LoadBrandingSettings(const std::string &appDir, TRa
     const std::string skinFile = appDir + SkinFileName;
     load.SkinFileExists = IsRegularFile(skinFile);
     if (load.SkinFileExists)
-        load.Skin = ReadSkinFile(skinFile);
+        if (std::optional<std::string> skin = ReadSkinFile(skinFile))
+            load.Skin = WithoutFileReferences(*skin);
     const std::string iconFile = appDir + std::string(FileNamePart(IconFileName));
     if (IsRegularFile(iconFile))
         load.IconFile = iconFile;

@@ -17,7 +17,8 @@ struct TBrandingLoad {
     TPromotions Promotions;
     TContainerOutcome Outcome = TContainerOutcome::Ok; // a damaged container still loads, as it read
     bool SkinFileExists = false;                       // appDir + "mainskin.dat"
-    std::optional<std::string> Skin; // its style sheet; empty when missing or refused (built-in stays)
+    std::optional<std::string> Skin; // its style sheet without file references; empty when missing
+                                     // or refused (the built-in one stays)
     std::string IconFile;            // appDir + "main.ico" when it exists, else empty
 };
 

@@ -6,6 +6,7 @@
 #include "utils/WorkBuffer.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -87,7 +88,7 @@ TBrandingSettings Read(std::string_view joinedText, std::vector<TTagRead> *trace
             settings.MakeMoneyButton = std::move(value);
     }
     TBrandingValues &values = settings.Values;
-    values.AffiliateURL = ReplaceAll(values.AffiliateURL, AffiliateIdPlaceholder, values.AffiliateID);
+    values.AffiliateURL = AffiliateURLFor(values.AffiliateURL, values.AffiliateID);
     reader.ReadList("Welcome", settings.WelcomeList);
     reader.ReadList("Banner", settings.BannerList);
     reader.ReadList("Link", settings.LinkList);
@@ -117,6 +118,18 @@ std::vector<std::string> SettingsTagValues(const TBrandingSettings &settings) {
     for (const TSingleTag &tag : SingleTags)
         values.push_back(tag.field ? settings.Values.*tag.field : settings.MakeMoneyButton);
     return values;
+}
+
+std::string AffiliateURLFor(std::string_view url, std::string_view affiliateId) {
+    // Placeholders times a long id could ask for gigabytes; an address is never that long.
+    const std::size_t placeholder = std::strlen(AffiliateIdPlaceholder);
+    std::size_t count = 0;
+    for (std::size_t at = url.find(AffiliateIdPlaceholder); at != std::string_view::npos;
+         at = url.find(AffiliateIdPlaceholder, at + placeholder))
+        ++count;
+    if (url.size() - count * placeholder + count * affiliateId.size() > MaxAffiliateURLBytes)
+        return {};
+    return ReplaceAll(url, AffiliateIdPlaceholder, affiliateId);
 }
 
 TBrandingSettings ReadBrandingSettings(std::string_view joinedText) {

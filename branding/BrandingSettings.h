@@ -16,6 +16,12 @@ inline constexpr const char *DefaultMakeMoneyCaption = "Make Money";
 inline constexpr int MaxListEntries = 16;
 // The affiliate address's placeholder, replaced with exact case.
 inline constexpr const char *AffiliateIdPlaceholder = "%%AFFILIATEID%%";
+// An AffiliateURL whose replacement would come out longer than this is left empty.
+inline constexpr std::size_t MaxAffiliateURLBytes = 64u << 10;
+
+// url with every "%%AFFILIATEID%%" (exact case) replaced by affiliateId; empty when the result
+// would exceed MaxAffiliateURLBytes.
+std::string AffiliateURLFor(std::string_view url, std::string_view affiliateId);
 
 struct TBrandingSettings {
     TBrandingValues Values;               // AffiliateURL with the placeholder already replaced

@@ -19,9 +19,19 @@ bool WriteLastNewsId(const std::string &appDir, const std::string &id) {
     return StoreLastNewsId(appDir + SettingsFileName, id) == TLastNewsWrite::Written;
 }
 
+bool IsStorableNewsId(std::string_view id) {
+    // A news id is a decimal integer; the poll reads nothing else. Anything more could close the
+    // tag early and add tags of its own to the brand.
+    if (id.empty())
+        return true;
+    const std::string_view digits = (id.front() == '+' || id.front() == '-') ? id.substr(1) : id;
+    return !digits.empty() && digits.size() <= MaxNewsIdDigits &&
+           digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 TLastNewsWrite StoreLastNewsId(const std::string &containerPath, const std::string &id) {
-    // The id comes from the news service; a line break in it would smuggle tags into the file.
-    if (id.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    // The id comes from the news service.
+    if (!IsStorableNewsId(id))
         return TLastNewsWrite::BadId;
     const auto settings = ReadSettingsContainer(containerPath);
     if (!settings)
@@ -29,7 +39,15 @@ TLastNewsWrite StoreLastNewsId(const std::string &containerPath, const std::stri
     // Sealing an empty or damaged text under a fresh code would lose the brand for good.
     if (settings->Outcome != TContainerOutcome::Ok)
         return TLastNewsWrite::NotRead;
-    WriteSettingsContainer(containerPath, WithLastNewsId(SplitLines(settings->Text), id));
+    std::vector<std::string> lines = WithLastNewsId(SplitLines(settings->Text), id);
+    // Every line ends in CR LF once written: a text of bare LFs grows. One the reader would refuse
+    // must not replace the one it reads today.
+    std::size_t written = 0;
+    for (const std::string &line : lines)
+        written += line.size() + 2;
+    if (written > MaxSettingsBytes)
+        return TLastNewsWrite::TooLarge;
+    WriteSettingsContainer(containerPath, lines);
     return TLastNewsWrite::Written;
 }
 

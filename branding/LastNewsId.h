@@ -20,8 +20,13 @@ enum class TLastNewsWrite {
     Written,
     NoSettingsFile, // nothing to write into
     NotRead,        // the container failed its verifier or authentication code: left byte for byte
-    BadId,          // the id holds a CR, LF or NUL, which would add lines of its own to the file
+    BadId,          // the id is not empty nor a decimal integer (sign, at most 20 digits)
+    TooLarge,       // rewritten with CR LF the text would exceed what the reader accepts: left as is
 };
+
+inline constexpr std::size_t MaxNewsIdDigits = 20;
+// Empty, or an optional sign and 1 to MaxNewsIdDigits decimal digits.
+bool IsStorableNewsId(std::string_view id);
 
 // Stores id in appDir + dbsettings.dat: the first line holding "<%%LastNewsId%%>" with exactly
 // this case is replaced whole by the tag line, or the tag line is appended; every line is written

@@ -11,8 +11,9 @@
 
 inline constexpr const char *SettingsFileName = "dbsettings.dat";
 inline constexpr const char *PlainCopyName = "dbsettings.sim";
-// A settings text runs to kilobytes; anything this large is refused before it is decrypted.
-inline constexpr std::size_t MaxSettingsBytes = 16u << 20;
+// A settings text runs to kilobytes (welcome pages with their pictures, a few hundred at most);
+// anything larger is refused before it is decrypted.
+inline constexpr std::size_t MaxSettingsBytes = 4u << 20;
 
 // What decrypting the container gave.
 enum class TContainerOutcome {

@@ -1,6 +1,7 @@
 #include "branding/SkinFile.h"
 
 #include "utils/TextLines.h"
+#include "utils/TextUtils.h"
 
 #include <zlib.h>
 
@@ -74,4 +75,24 @@ std::optional<std::string> ReadSkinFile(const std::string &path) {
     } catch (const EFileError &) {
         return std::nullopt;
     }
+}
+
+std::string WithoutFileReferences(std::string_view styleSheet) {
+    std::string result;
+    result.reserve(styleSheet.size());
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = from;
+        while (at + 4 <= styleSheet.size() && !EqualsNoCase(styleSheet.substr(at, 4), "url("))
+            ++at;
+        if (at + 4 > styleSheet.size())
+            break;
+        const std::size_t close = styleSheet.find(')', at + 4);
+        result.append(styleSheet.substr(from, at - from)).append("none");
+        if (close == std::string_view::npos)
+            return result; // an unclosed reference runs to the end: all of it goes
+        from = close + 1;
+    }
+    result.append(styleSheet.substr(from));
+    return result;
 }

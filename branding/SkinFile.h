@@ -19,3 +19,7 @@ inline constexpr std::size_t MaxPackedSkinBytes = 8u << 20; // the file itself
 std::optional<std::string> ReadSkinFile(const std::string &path);
 // The same on bytes already in memory.
 std::optional<std::string> UnpackSkin(std::string_view packed);
+
+// The style sheet with every url(...) replaced by none: a skin names colours and shapes, and
+// never makes the program read a file (an absolute or "../" path could reach anything).
+std::string WithoutFileReferences(std::string_view styleSheet);

@@ -114,8 +114,11 @@ int RunLastNewsId(const std::vector<std::string> &arguments) {
     case TLastNewsWrite::NotRead:
         return Fail("last-news-id", path + " could not be read, so it was left unchanged");
     case TLastNewsWrite::BadId:
+        return Fail("last-news-id", "an id is a decimal integer (an optional sign and at most 20 digits); " +
+                                        path + " is unchanged");
+    case TLastNewsWrite::TooLarge:
         return Fail("last-news-id",
-                    "an id cannot hold a line break or a NUL byte; " + path + " is unchanged");
+                    "the rewritten settings would be too large to read; " + path + " is unchanged");
     }
     return 1;
 }

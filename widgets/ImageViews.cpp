@@ -39,6 +39,8 @@ bool TGifView::LoadFromData(const QByteArray &data) {
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     movie->setDevice(buffer);
+    // The animated view shows GIFs only, whatever else the bytes might decode as.
+    movie->setFormat("gif");
     return Take(std::move(movie));
 }
 

@@ -28,7 +28,7 @@ public:
     explicit TGifView(QWidget *parent = nullptr);
     // False when the file is not an animation Qt can read; the view then keeps what it showed.
     bool LoadFromFile(const QString &fileName);
-    // The same from the file's bytes, kept in memory for the life of the animation.
+    // A GIF from the file's bytes, kept in memory for the life of the animation.
     bool LoadFromData(const QByteArray &data);
     bool Animating() const;
 

@@ -35,6 +35,13 @@ std::map<std::string, std::string> Dump(const TBrandingSettings &settings) {
     return dump;
 }
 
+std::string Times(const std::string &text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
 std::string Numbered(const std::string &prefix, int from, int to) {
     std::string text;
     for (int n = from; n <= to; ++n)
@@ -116,6 +123,10 @@ const TSettingsCase SettingsCases[] = {
      Tag("AffiliateURL", "http://x/%%AFFILIATEID%%/%%AFFILIATEID%%?%%affiliateid%%") +
          Tag("AffiliateID", "77"),
      {{"AffiliateURL", "http://x/77/77?%%affiliateid%%"}, {"AffiliateID", "77"}}},
+    {"a replacement that would run to megabytes leaves the address empty",
+     Tag("AffiliateURL", "http://x/" + Times("%%AFFILIATEID%%", 100)) +
+         Tag("AffiliateID", std::string(1000, 'i')),
+     {{"AffiliateURL", ""}}},
     {"an empty affiliate id removes the placeholder",
      Tag("AffiliateURL", "http://x/?a=%%AFFILIATEID%%&b=1"),
      {{"AffiliateURL", "http://x/?a=&b=1"}}},

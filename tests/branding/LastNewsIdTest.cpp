@@ -95,18 +95,32 @@ TEST_F(LastNewsIdFile, LeavesAContainerItCouldNotReadByteForByte) {
     EXPECT_EQ(ReadFileBytes(Container()), "short");
 }
 
-// The id comes from the news service; a line break in it would add lines, and tags, of its own.
-TEST_F(LastNewsIdFile, RefusesAnIdThatWouldAddLines) {
+// The id comes from the news service: a line break, or the tag's own closing marker, in it would
+// add tags to the brand.
+TEST_F(LastNewsIdFile, RefusesAnIdThatIsNoNumber) {
     Brand("x\r\n");
     const std::string before = ReadFileBytes(Container());
     for (const std::string &id :
          {std::string("1\r\n<%%Welcome1%%>x<%%/Welcome1%%>"), std::string("1\n2"), std::string("1\r"),
           std::string("1\0"
                       "2",
-                      3)}) {
-        EXPECT_EQ(StoreLastNewsId(Container(), id), TLastNewsWrite::BadId);
+                      3),
+          std::string("7<%%/LastNewsId%%><%%Link5%%>Click^file:///etc/passwd<%%/Link5%%>"),
+          std::string("12a"), std::string("+"), std::string(" 12"), std::string(21, '9')}) {
+        EXPECT_EQ(StoreLastNewsId(Container(), id), TLastNewsWrite::BadId) << id;
         EXPECT_EQ(ReadFileBytes(Container()), before);
     }
+    for (const char *id : {"", "0", "-3", "+12", "99999999999999999999"})
+        EXPECT_EQ(StoreLastNewsId(Container(), id), TLastNewsWrite::Written) << id;
+}
+
+// A rewrite adds the tag line (and CR LF to bare LFs); a text the reader would then refuse keeps
+// the file it reads today.
+TEST_F(LastNewsIdFile, ARewriteTheReaderWouldRefuseLeavesTheFile) {
+    Brand(std::string(MaxSettingsBytes - 10, 'x') + "\r\n");
+    const std::string before = ReadFileBytes(Container());
+    EXPECT_EQ(StoreLastNewsId(Container(), "5"), TLastNewsWrite::TooLarge);
+    EXPECT_EQ(ReadFileBytes(Container()), before);
 }
 
 TEST(SettingsFile, PlainCopyIsFreshPrivateAndGone) {

@@ -79,3 +79,20 @@ TEST(SkinFile, DemoSkinIsItsSource) {
 }
 
 } // namespace
+
+TEST(SkinFile, ASkinNeverNamesAFileToRead) {
+    const struct {
+        const char *sheet;
+        const char *kept;
+    } cases[] = {
+        {"QWidget { color: red; }", "QWidget { color: red; }"},
+        {"QPushButton { image: url(/etc/passwd); }", "QPushButton { image: none; }"},
+        {"QFrame { background: URL(\"../../secret.png\") no-repeat; border: 1px; }",
+         "QFrame { background: none no-repeat; border: 1px; }"},
+        {"a { image: url(x.png) } b { image: Url(y.png) }", "a { image: none } b { image: none }"},
+        {"a { image: url(never closed", "a { image: none"},
+        {"curl(x) furl", "cnone furl"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WithoutFileReferences(c.sheet), c.kept) << c.sheet;
+}
