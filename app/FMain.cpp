@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -493,11 +494,16 @@ void TfrmMain::btnNewsClick() {
                                NewsTarget, *FNewsList, msgMain());
         });
     if (ok && !FNewsList->empty()) {
+        // A settings file that cannot be rewritten is reported here: the error must not unwind
+        // through the list's selection handling.
         TfrmNews news(
             *FNewsList,
             {[this](const std::string &id, std::string &html) { return RequestNewsDetails(id, html); },
-             [this](const std::string &id) { WriteLastNewsId(FServices.ApplicationDir, id); }},
+             [this](const std::string &id) {
+                 RunGuarded([&] { WriteLastNewsId(FServices.ApplicationDir, id); });
+             }},
             ShellOpener(), *FSkinData, this);
+        const QScopedValueRollback<bool> open(FNewsWindowOpen, true);
         ShowModal(news);
     } else {
         msgMain().Show(TMsgKind::Information, NoNewsText, TMsgButtons::Ok);
@@ -520,8 +526,9 @@ void TfrmMain::Timer1Timer() {
     // A closed program starts no new traffic; Stop, which sets the stop flag too, ends only a search.
     if (FClosed)
         return;
-    if (FIdHTTP1Requests > 0 || FIdHTTP1->Busy() || FUpdateCheck->Running()) {
-        // The client is carrying another request: poll once it is free rather than not at all.
+    if (FIdHTTP1Requests > 0 || FIdHTTP1->Busy() || FUpdateCheck->Running() || FNewsWindowOpen) {
+        // The client is carrying another request, or the News window may start one at any click:
+        // poll once it is free rather than not at all.
         Timer1->start();
         return;
     }
@@ -535,11 +542,11 @@ void TfrmMain::Timer1Timer() {
             }
         });
     });
-    if (hint)
-        ShowNewsHint(*hint);
-    // Closed while the poll ran.
+    // Closed while the poll ran: no balloon over a closed window, no new traffic.
     if (FClosed)
         return;
+    if (hint)
+        ShowNewsHint(*hint);
     CheckUpdates(true);
 }
 

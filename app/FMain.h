@@ -226,6 +226,7 @@ private:
     std::string FWelcomeHtml;
     std::string FBannerClickAddress;
     int FIdHTTP1Requests = 0;
+    bool FNewsWindowOpen = false; // its details requests use IdHTTP1 whenever the user clicks
     bool FStopFlag = false;
     bool FClosed = false; // set by closing; unlike the stop flag, no search clears it
     bool FShown = false;

@@ -34,6 +34,7 @@ bool IsUserInput(QEvent::Type type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: // a drag with the button still down selects as it goes
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:

@@ -1,7 +1,6 @@
 #include "widgets/HtmlView.h"
 
 #include "platform/ProgramStarter.h"
-#include "widgets/TextCodec.h"
 
 #include <QTextDocument>
 
@@ -15,7 +14,8 @@ THtmlView::THtmlView(IShellOpener &opener, QWidget *parent) : QTextBrowser(paren
         const QString scheme = url.scheme().toLower();
         if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
             scheme == QLatin1String("mailto"))
-            FOpener.Open(QStringToCp1252(url.toString()));
+            // Percent-encoded ASCII: a decoded address would lose what Windows-1252 cannot hold.
+            FOpener.Open(url.toEncoded().toStdString());
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -137,6 +139,12 @@ protected:
     static void ClickItem(TfrmNews &news, int row) {
         QTest::mouseClick(news.lvwItems->viewport(), Qt::LeftButton, {},
                           news.lvwItems->visualItemRect(Item(news, row)).center());
+    }
+    static void DragOntoItem(TfrmNews &news, int row) {
+        const QPoint at = news.lvwItems->visualItemRect(Item(news, row)).center();
+        QMouseEvent move(QEvent::MouseMove, at, news.lvwItems->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(news.lvwItems->viewport(), &move);
     }
     static std::vector<std::string> SelectedIds(TfrmNews &news) {
         std::vector<std::string> ids;
@@ -342,6 +350,31 @@ TEST_F(FMainNewsTest, SelectingAnItemSendsOneDetailsRequestAndStoresItsId) {
     EXPECT_EQ(ReadLastNewsId(FDir.Dir()), "12");
 }
 
+// The settings file cannot be rewritten (its plain copy's name is taken by a folder that cannot be
+// removed): the error is reported, the item is still shown and the window stays usable.
+TEST_F(FMainNewsTest, ASettingsFileThatCannotBeRewrittenLeavesTheWindowUsable) {
+    TNewsScript script{ThreeRecords, {}, {}};
+    script.details["11"] = {200, "$3Cb$3EHi$3C/b$3E" + Sep + "OK", false};
+    TfrmMain &window = Open(script, {{"LastNewsId", "5"}});
+    const std::filesystem::path blocker = FDir.File("dbsettings.sim");
+    std::filesystem::create_directories(blocker / "inside");
+    QString document;
+    bool usable = false;
+    OnNews([&](TfrmNews &news) {
+        ClickItem(news, 1);
+        document = news.prfEditorNews->toPlainText();
+        usable = !news.Busy() && news.lvwItems->cursor().shape() != Qt::WaitCursor;
+    });
+    window.btnNewsClick();
+    EXPECT_EQ(document, QStringLiteral("Hi"));
+    EXPECT_TRUE(usable);
+    ASSERT_EQ(FCrashBox.Shown.size(), 1u);
+    EXPECT_NE(FCrashBox.Shown[0].text.find("dbsettings.sim"), std::string::npos);
+    FCrashBox.Shown.clear();
+    std::filesystem::remove_all(blocker);
+    EXPECT_EQ(ReadLastNewsId(FDir.Dir()), "5");
+}
+
 TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas) {
     TNewsScript script{ThreeRecords, {}, {}};
     script.details["11"] = {200, "$3Cb$3EHi$3C/b$3E" + Sep + "OK", true};
@@ -363,6 +396,7 @@ TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas)
                       ClickItem(news, 0);
                       ClickItem(news, 2);
                       QTest::keyClick(news.lvwItems, Qt::Key_Down);
+                      DragOntoItem(news, 2); // the button still down from the click that started it
                       selectedDuring = SelectedIds(news);
                       FNews->Release();
                   });
@@ -573,6 +607,35 @@ TEST_F(FMainNewsTest, ATickWhileIdHTTP1IsBusyPollsLaterInstead) {
     EXPECT_NE(window.LMDMessageHint1->Balloon(), nullptr);
 }
 
+// Any click in the News window may start a details request on IdHTTP1, so the poll waits for the
+// window to close instead of taking the client from under the user.
+TEST_F(FMainNewsTest, ATickWhileTheNewsWindowIsOpenPollsAfterItCloses) {
+    TNewsScript script{ThreeRecords, {200, "12^Big news" + Sep + "OK", false}, {}};
+    script.details["11"] = {200, "$3Cb$3EHi$3C/b$3E" + Sep + "OK", false};
+    TfrmMain &window = Open(script, {{"LastNewsId", "5"}});
+    bool rearmed = false;
+    std::size_t pollsDuring = 99;
+    std::string shownAfterTick;
+    OnNews([&](TfrmNews &news) {
+        window.Timer1Timer();
+        rearmed = window.Timer1->isActive();
+        pollsDuring = NewsRequests("conttype", "lastcode").size() + UpdateChecks();
+        ClickItem(news, 1);
+        shownAfterTick = news.prfEditorNews->toPlainText().toStdString();
+    });
+    window.btnNewsClick();
+    EXPECT_TRUE(rearmed);
+    EXPECT_EQ(pollsDuring, 0u);
+    EXPECT_EQ(shownAfterTick, "Hi");
+    EXPECT_THAT(Boxes(), IsEmpty());
+    ASSERT_TRUE(window.Timer1->isActive());
+    window.Timer1->stop();
+    window.Timer1Timer();
+    EXPECT_EQ(NewsRequests("conttype", "lastcode").size(), 1u);
+    EXPECT_EQ(UpdateChecks(), 1u);
+    EXPECT_NE(window.LMDMessageHint1->Balloon(), nullptr);
+}
+
 TEST_F(FMainNewsTest, ATickAfterTheWindowClosedStartsNoUpdateCheck) {
     TfrmMain &window = Open({{}, BigNews, {}});
     ASSERT_TRUE(window.close());
@@ -597,6 +660,7 @@ TEST_F(FMainNewsTest, ClosingTheWindowDuringThePollStartsNoUpdateCheck) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(UpdateChecks(), 0u);
     EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_EQ(window.LMDMessageHint1->Balloon(), nullptr);
 }
 
 TEST_F(FMainNewsTest, ATickAfterStopStillChecksForUpdates) {

@@ -58,6 +58,7 @@ void ClickFirstLink(THtmlView &view) {
 struct TLinkCase {
     const char *href;
     bool opened;
+    const char *sent = nullptr; // what reaches the desktop when not href itself
 };
 
 class HtmlViewLinks : public ::testing::TestWithParam<TLinkCase> {};
@@ -68,18 +69,22 @@ TEST_P(HtmlViewLinks, OnlyWebAndMailLinksReachTheDesktop) {
     view.WriteHtml(QStringLiteral("<a href=\"%1\">Offer here</a>").arg(QString::fromLatin1(GetParam().href)));
     ClickFirstLink(view);
     if (GetParam().opened)
-        EXPECT_THAT(shell.Opened, ElementsAre(GetParam().href));
+        EXPECT_THAT(shell.Opened, ElementsAre(GetParam().sent ? GetParam().sent : GetParam().href));
     else
         EXPECT_THAT(shell.Opened, ::testing::IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(HtmlView, HtmlViewLinks,
-                         ::testing::Values(TLinkCase{"http://offer.example/x?y=1", true},
-                                           TLinkCase{"https://offer.example/", true},
-                                           TLinkCase{"mailto:sales@offer.example", true},
-                                           TLinkCase{"file:///etc/passwd", false},
-                                           TLinkCase{"javascript:alert(1)", false},
-                                           TLinkCase{"offers.html", false}));
+INSTANTIATE_TEST_SUITE_P(
+    HtmlView, HtmlViewLinks,
+    ::testing::Values(TLinkCase{"http://offer.example/x?y=1", true},
+                      TLinkCase{"https://offer.example/", true},
+                      TLinkCase{"mailto:sales@offer.example", true},
+                      // Escapes stay escaped: decoded, Cyrillic would not
+                      // survive the way to the desktop.
+                      TLinkCase{"https://offer.example/%D0%BD%D0%B0?q=%C3%A9", true},
+                      TLinkCase{"https://offer.example/a b", true, "https://offer.example/a%20b"},
+                      TLinkCase{"file:///etc/passwd", false}, TLinkCase{"javascript:alert(1)", false},
+                      TLinkCase{"offers.html", false}));
 
 TEST(PageControl, HiddenTabsKeepTheirPagesUsable) {
     TSkinPageControl pages;
