@@ -5,7 +5,8 @@
 # screenshots of the box until its pixels change.
 #
 # Usage: bench/typing-latency.sh [--program PATH] [--port PORT] [--keys N] [--screenshot FILE]
-#   --program  a vellmark binary built with -DVELLMARK_SEARCH_HOST=127.0.0.1:PORT; without it the
+#   --program  a vellmark binary built with -DVELLMARK_SEARCH_HOST=127.0.0.1:PORT and an update folder
+#              on loopback (the poll's silent update check runs 2 s after start); without it the
 #              script configures and builds one in build/typing-latency (BUILD_DIR overrides)
 #   --port     the engine's port (default 47831); must match the binary's search host
 #   --keys     keys measured per phase (default 6)
@@ -43,7 +44,8 @@ if [ "$INNER" = 0 ]; then
     if [ -z "$PROGRAM" ]; then
         BUILD_DIR=${BUILD_DIR:-$ROOT/build/typing-latency}
         cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DVELLMARK_SEARCH_HOST="127.0.0.1:$PORT" >/dev/null
+            -DVELLMARK_SEARCH_HOST="127.0.0.1:$PORT" \
+            -DVELLMARK_UPDATE_BASE_URL="http://127.0.0.1:1/liveupdate/vellmark/" >/dev/null
         cmake --build "$BUILD_DIR" -j "$(nproc)" --target vellmark >/dev/null
         PROGRAM=$BUILD_DIR/app/vellmark
     fi
