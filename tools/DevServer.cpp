@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -360,6 +361,12 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     httplib::Server server;
+    // The library's default adds SO_REUSEPORT, which lets a second devserver share a fixed port
+    // and split the requests of one program between two servers; a taken port must be refused.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_payload_max_length(64 * 1024);
     server.set_keep_alive_max_count(100);
     server.set_keep_alive_timeout(5);

@@ -364,6 +364,11 @@ TEST(DevServerLifetimeTest, PortOptionAndRefusedOptions) {
     {
         TDevServerProcess fixed({"--quiet", "--port", port});
         EXPECT_EQ(fixed.ListeningLine(), "listening on http://127.0.0.1:" + port + "/");
+        // A second devserver on the same port would take half of the first one's connections,
+        // and with them its search cookies: it must be refused like any other taken port.
+        TDevServerProcess second({"--quiet", "--port", port});
+        EXPECT_EQ(second.Port(), 0);
+        EXPECT_EQ(second.WaitForExit(std::chrono::seconds(10)), 1);
     }
     for (const std::vector<std::string> &options :
          std::vector<std::vector<std::string>>{{"--port", "70000"},
