@@ -12,6 +12,7 @@
 #include "tests/devserver/DevServerProcess.h"
 #include "tests/search/FakeClock.h"
 #include "tests/support/TempDir.h"
+#include "tools/DevSearchPages.h"
 #include "update/UpdateCheck.h"
 #include "utils/TextLines.h"
 #include "utils/TextUtils.h"
@@ -25,6 +26,7 @@
 #include <csv.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,9 +162,12 @@ TEST(EndToEnd, TheDemoCopyDoesItsWholeJob) {
     boxes.Answer = [](const std::string &text) { return text != UpdateOfferText("2.1"); };
     QTest::mouseClick(window.bsSkinButton1, Qt::LeftButton);
     ASSERT_EQ(window.pgcPrinc->currentWidget(), window.stsMain);
+    QElapsedTimer sinceLeaving;
+    sinceLeaving.start();
     ASSERT_TRUE(WaitFor([&] { return window.LMDMessageHint1->Balloon() != nullptr; }));
-    EXPECT_THAT(window.LMDMessageHint1->Balloon()->Text().toStdString(),
-                HasSubstr("You've Got A Message!\n"));
+    EXPECT_GE(sinceLeaving.elapsed(), 1900) << "the poll ticks 2 s after the welcome page is left";
+    EXPECT_EQ(window.LMDMessageHint1->Balloon()->Text(),
+              QStringLiteral("You've Got A Message!\nVellmark 2.1 is available"));
     ASSERT_TRUE(WaitFor([&] { return !boxes.Texts.empty(); }));
     EXPECT_THAT(boxes.Texts, ElementsAre(UpdateOfferText("2.1"))); // answered Cancel
     EXPECT_TRUE(window.isVisible());
@@ -173,12 +178,15 @@ TEST(EndToEnd, TheDemoCopyDoesItsWholeJob) {
     window.edtKeyword->setText(QStringLiteral("model railway"));
     QTest::mouseClick(window.btnSearch, Qt::LeftButton);
     EXPECT_EQ(window.MainStatusPanel->text().toStdString(), ProcessCompletedText);
+    // Every page's skips (image search, ftp, relative and boxed results) and repeats (in any
+    // letter case) leave exactly the stage's distinct sites.
     const int rows = window.lvwResults->rowCount();
-    EXPECT_GT(rows, 10) << "more than one page of results";
+    EXPECT_EQ(rows, DevDistinctSiteCount);
     std::set<QString> sites;
     for (int row = 0; row < rows; ++row) {
         EXPECT_EQ(window.lvwResults->CellText(row, 0), QString::number(row + 1));
-        sites.insert(window.lvwResults->CellText(row, 2));
+        EXPECT_TRUE(window.lvwResults->CellText(row, 2).startsWith(QStringLiteral("http://")));
+        sites.insert(window.lvwResults->CellText(row, 2).toLower());
         EXPECT_EQ(window.lvwResults->CellText(row, 3), QStringLiteral("model railway"));
     }
     EXPECT_EQ(static_cast<int>(sites.size()), rows) << "one row per site";
@@ -193,21 +201,35 @@ TEST(EndToEnd, TheDemoCopyDoesItsWholeJob) {
         EXPECT_EQ(Cp1252ToQString(csv[row + 1][2]), window.lvwResults->CellText(row, 2));
     }
 
-    // Stop during a search ends it early; Clear empties the table.
-    QTimer::singleShot(0, window.btnStop, [&window] { window.btnStop->click(); });
+    // Stop, pressed once the first rows are in, ends the search early; Clear empties the table and
+    // the status bar.
+    QTimer stopper;
+    stopper.setInterval(1);
+    QObject::connect(&stopper, &QTimer::timeout, window.btnStop, [&] {
+        if (window.lvwResults->rowCount() >= 3) {
+            stopper.stop();
+            window.btnStop->click();
+        }
+    });
+    stopper.start();
     QTest::mouseClick(window.btnSearch, Qt::LeftButton);
-    // Stop lands inside the first page's download, which then reports the abort last.
+    stopper.stop();
     EXPECT_THAT(window.MainStatusPanel->text().toStdString(),
                 ::testing::AnyOf(std::string(DownloadAbortedText), std::string(ProcessAbortedText)));
-    EXPECT_LT(window.lvwResults->rowCount(), rows);
+    const int stoppedRows = window.lvwResults->rowCount();
+    EXPECT_GE(stoppedRows, 3);
+    EXPECT_LT(stoppedRows, rows);
+    EXPECT_FALSE(window.SecondStatusPanel->text().isEmpty());
     QTest::mouseClick(window.btnClear, Qt::LeftButton);
     EXPECT_EQ(window.lvwResults->rowCount(), 0);
+    EXPECT_TRUE(window.MainStatusPanel->text().isEmpty());
+    EXPECT_TRUE(window.SecondStatusPanel->text().isEmpty());
 
     // A search the engine fails from its second page on ends with the error, never "completed".
     window.edtKeyword->setText(QStringLiteral("fail"));
     QTest::mouseClick(window.btnSearch, Qt::LeftButton);
-    EXPECT_NE(window.MainStatusPanel->text().toStdString(), ProcessCompletedText);
     EXPECT_EQ(window.MainStatusPanel->text().toStdString(), ConnectionErrorText);
+    EXPECT_GT(window.lvwResults->rowCount(), 0) << "the first page was served";
 
     // The News window lists the items; opening the newest stores its id as read.
     std::string newestId;
@@ -226,14 +248,19 @@ TEST(EndToEnd, TheDemoCopyDoesItsWholeJob) {
     };
     QTest::mouseClick(window.btnNews, Qt::LeftButton);
     onModal = nullptr;
-    EXPECT_GE(titles.size(), 3);
-    EXPECT_FALSE(shownDocument.isEmpty());
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Vellmark 2.1 is available"),
+                                   QStringLiteral("Tip: \"HTML code is on\" finds richer forums"),
+                                   QStringLiteral("Tip: save your results as CSV"),
+                                   QStringLiteral("Welcome to Vellmark")}));
+    EXPECT_EQ(newestId, "14");
+    EXPECT_TRUE(shownDocument.contains(QStringLiteral("Vellmark 2.1 is out")));
     EXPECT_EQ(ReadLastNewsId(dir.Dir()), newestId);
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
 
     // The next poll finds nothing unread: no balloon (its update check is answered Cancel again).
     window.Timer1Timer();
     EXPECT_EQ(window.LMDMessageHint1->Balloon(), nullptr);
+    EXPECT_THAT(boxes.Texts, ElementsAre(UpdateOfferText("2.1"))) << "the poll did run";
     boxes.Texts.clear();
 
     // Check Updates, both prompts answered OK: the updater starts with its three arguments and the
