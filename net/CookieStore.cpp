@@ -7,6 +7,16 @@
 
 namespace {
 
+// domain is host itself, or a dotted name that host ends in after a dot.
+bool IsHostOrParentDomain(std::string_view domain, std::string_view host) {
+    if (domain.empty())
+        return false;
+    if (domain == host)
+        return true;
+    return domain.find('.') != std::string_view::npos && host.size() > domain.size() &&
+           host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -127,8 +137,9 @@ void TCookieStore::Store(std::string_view headerValue, const std::string &host, 
             std::string domain = AsciiLower(attributeValue);
             if (!domain.empty() && domain.front() == '.')
                 domain.erase(0, 1);
-            // A server may widen a cookie to a domain its own host lies in, never to another one.
-            if (domain.empty() || cookie.domain.find(domain) == std::string::npos)
+            // A server may widen a cookie to a parent domain of its own host, never to another one
+            // (ample.com is no parent of www.example.com) nor to a bare top-level name.
+            if (!IsHostOrParentDomain(domain, cookie.domain))
                 return;
             cookie.domain = domain;
         } else if (EqualsNoCase(name, "expires")) {

@@ -69,6 +69,9 @@ TEST(CookieStoreTest, MatchesDomainPathExpiryAndSecurity) {
     store.Store("a=1", "www.google.com", "/", now);
     store.Store("b=2; Domain=.google.com; Path=/search", "www.google.com", "/", now);
     store.Store("c=3; domain=other.com", "www.google.com", "/", now); // not the setter's domain
+    // Inside the host's name, but no parent of it.
+    for (const char *domain : {"ogle.com", "com", ".com", "w.google.com", "google"})
+        store.Store(std::string("x=9; Domain=") + domain, "www.google.com", "/", now);
     store.Store("d=4; Max-Age=60", "www.google.com", "/", now);
     store.Store("e=5; secure", "www.google.com", "/", now);
     store.Store("f=; path=/", "www.google.com", "/", now);
