@@ -1,6 +1,7 @@
 // Arbitrary bytes as a settings container: DecryptStream must answer false or true, never crash,
 // never read beyond the size it is given.
 #include "branding/AesLib.h"
+#include "utils/BuiltInContainer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -31,7 +32,7 @@ bool Check(TEncryption &cipher, const std::string &bytes, std::int64_t container
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     // Small chunks so short inputs still cross chunk and keystream-block boundaries.
-    static TEncryption cipher("qpwzmxnvkt", 13);
+    static TEncryption cipher(BuiltInPassword, 13);
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     const auto claimed = static_cast<std::int64_t>(size);
     Check(cipher, bytes, claimed);

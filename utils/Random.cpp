@@ -11,8 +11,3 @@ std::uint32_t TRandomGenerator::RandomIndex(std::uint32_t n) {
     FSeed = FSeed * 134775813u + 1u;
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(n) * FSeed) >> 32);
 }
-
-TRandomGenerator &ProcessRandom() {
-    static TRandomGenerator generator(SystemClock());
-    return generator;
-}

@@ -4,7 +4,7 @@
 
 class IClock;
 
-// The process-wide pseudo-random generator: a 32-bit linear congruential generator whose draws
+// The program's pseudo-random generator: a 32-bit linear congruential generator whose draws
 // must match the original program's bit for bit.
 class TRandomGenerator final {
 public:
@@ -23,5 +23,3 @@ private:
     IClock &FClock;
     std::uint32_t FSeed = 0;
 };
-
-TRandomGenerator &ProcessRandom();

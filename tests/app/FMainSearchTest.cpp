@@ -7,6 +7,7 @@
 #include "tests/search/FakeSearchEngine.h"
 #include "tests/search/ResultPages.h"
 #include "tests/support/TempDir.h"
+#include "utils/Random.h"
 #include "widgets/Gauge.h"
 #include "widgets/ListView.h"
 
@@ -180,9 +181,13 @@ TEST_F(FMainSearchTest, SearchFillsTheTableAndSaveResultsWritesIt) {
     // The gauge followed the last page's body from its announced length to the end.
     EXPECT_EQ(FWindow->MainGauge->MaxValue(), static_cast<std::int64_t>(lastPage.size()));
     EXPECT_EQ(FWindow->MainGauge->Value(), FWindow->MainGauge->MaxValue());
-    // The waits between pages went to the injected clock.
-    ASSERT_EQ(FClock.sleeps.size(), 2u);
-    EXPECT_THAT(FClock.sleeps, ::testing::Each(::testing::Lt(5000u)));
+    // The waits went to the clock the window was given, drawn by a generator seeded from it: a
+    // replay from the same counter draws the same waits (each page's file number in between).
+    TRandomGenerator replay(FClock);
+    replay.Randomize();
+    const std::uint32_t firstWait = replay.RandomIndex(5000);
+    replay.RandomIndex(1000);
+    EXPECT_THAT(FClock.sleeps, ElementsAre(firstWait, replay.RandomIndex(5000)));
 
     FDialogAnswer = QString::fromStdString(FSaveDir.File("results"));
     QTest::mouseClick(FWindow->bsSkinButton2, Qt::LeftButton);

@@ -385,11 +385,11 @@ TEST_F(FMainTest, EnablingThePollTimerAgainLeavesItsTickWhereItIs) {
     Show(*window);
     window->bsSkinButton1Click();
     ASSERT_TRUE(window->Timer1->isActive());
-    const int running = window->Timer1->timerId();
     // Every press enables it; a restart would push the poll back by another interval each time.
+    QTest::qWait(500);
     window->bsSkinButton1Click();
     EXPECT_TRUE(window->Timer1->isActive());
-    EXPECT_EQ(window->Timer1->timerId(), running);
+    EXPECT_LE(window->Timer1->remainingTime(), 1600);
 }
 
 TEST_F(FMainTest, EnterOnTheWelcomePagePressesTheDefaultButton) {
