@@ -7,7 +7,7 @@
 struct TBrandingValues {
     std::string ApplicationName;
     std::string BranderCode;
-    std::string BranderType; // "Master", "Platinum", "Gold" or "Free", exact case
+    std::string BranderType;  // "Master", "Platinum", "Gold" or "Free", exact case
     std::string AffiliateURL; // with every "%%AFFILIATEID%%" already replaced
     std::string AffiliateTYPE;
     std::string AffiliateID;

@@ -234,6 +234,19 @@ void CheckEntries(const TBrandingSettings &settings, const std::string &settings
     }
 }
 
+void CheckAffiliateURL(const std::vector<TTagRead> &trace, const TBrandingValues &values,
+                       TWarnings &warnings) {
+    const auto read = std::find_if(trace.begin(), trace.end(),
+                                   [](const TTagRead &tag) { return tag.Name == "AffiliateURL"; });
+    if (read == trace.end() || !read->CloseFound || !values.AffiliateURL.empty())
+        return;
+    const std::size_t opening = std::string("<%%AffiliateURL%%>").size();
+    if (read->To > read->OpenAt + opening)
+        warnings.Add(warnings.At(read->OpenAt) + "AffiliateURL would be longer than " +
+                     std::to_string(MaxAffiliateURLBytes >> 10) +
+                     " KiB with AffiliateID filled in: the program leaves it empty");
+}
+
 void CheckNewsButton(const TBrandingValues &values, TWarnings &warnings) {
     if (NewsButtonVisibleFor(values))
         return;
@@ -264,6 +277,7 @@ std::vector<std::string> BrandingWarnings(std::string_view joinedText, const std
     const auto markers = OpeningMarkers(joinedText);
     CheckReading(trace, markers, warnings);
     CheckMarkerNames(settings, markers, warnings);
+    CheckAffiliateURL(trace, settings.Values, warnings);
     CheckEntries(settings, settingsDir, warnings);
     CheckNewsButton(settings.Values, warnings);
     return warnings.Take();

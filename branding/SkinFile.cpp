@@ -77,7 +77,12 @@ std::optional<std::string> ReadSkinFile(const std::string &path) {
     }
 }
 
-std::string WithoutFileReferences(std::string_view styleSheet) {
+std::string WithoutFileReferences(std::string_view escaped) {
+    // Qt reads escapes inside names ("u\\rl(" and "\\75rl(" are both url): with every backslash
+    // gone, the only way left to write url is url.
+    std::string unescaped(escaped);
+    std::erase(unescaped, '\\');
+    const std::string_view styleSheet = unescaped;
     std::string result;
     result.reserve(styleSheet.size());
     std::size_t from = 0;

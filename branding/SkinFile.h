@@ -20,6 +20,7 @@ std::optional<std::string> ReadSkinFile(const std::string &path);
 // The same on bytes already in memory.
 std::optional<std::string> UnpackSkin(std::string_view packed);
 
-// The style sheet with every url(...) replaced by none: a skin names colours and shapes, and
-// never makes the program read a file (an absolute or "../" path could reach anything).
+// The style sheet with every backslash dropped and every url(...) replaced by none: a skin names
+// colours and shapes, and never makes the program read a file (an absolute or "../" path could
+// reach anything). Any "url(" goes, also inside a longer name: no style sheet needs one there.
 std::string WithoutFileReferences(std::string_view styleSheet);

@@ -62,7 +62,8 @@ void AddList(std::string &out, const char *prefix, const std::vector<std::string
 
 int RunShowSettings(const std::vector<std::string> &arguments) {
     const bool plain = arguments.size() == 2 && arguments[0] == "--plain";
-    if (arguments.size() != 1 && !plain)
+    const bool optionAlone = arguments.size() == 1 && arguments[0] == "--plain";
+    if ((arguments.size() != 1 && !plain) || optionAlone)
         return Fail("show-settings", "usage: show-settings [--plain] FILE");
     const std::string &path = arguments.back();
     std::string text;

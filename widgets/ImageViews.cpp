@@ -29,10 +29,6 @@ TGifView::TGifView(QWidget *parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-bool TGifView::LoadFromFile(const QString &fileName) {
-    return Take(std::make_unique<QMovie>(fileName));
-}
-
 bool TGifView::LoadFromData(const QByteArray &data) {
     auto movie = std::make_unique<QMovie>();
     auto *buffer = new QBuffer(movie.get()); // owned by the movie, which reads it on every loop

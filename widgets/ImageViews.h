@@ -26,9 +26,8 @@ class TGifView final : public QLabel {
     Q_OBJECT
 public:
     explicit TGifView(QWidget *parent = nullptr);
-    // False when the file is not an animation Qt can read; the view then keeps what it showed.
-    bool LoadFromFile(const QString &fileName);
-    // A GIF from the file's bytes, kept in memory for the life of the animation.
+    // A GIF from the file's bytes, kept in memory for the life of the animation (never read again
+    // from disk). False when they are no GIF Qt can read; the view then keeps what it showed.
     bool LoadFromData(const QByteArray &data);
     bool Animating() const;
 

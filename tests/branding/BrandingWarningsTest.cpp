@@ -59,6 +59,14 @@ TEST(BrandingWarnings, NamesWhatTheProgramWillNotRead) {
          {"Banner1's image name \"art.wmf\" has an extension the banner band cannot show",
           "Banner2 has an empty image name", "Banner3's banner file banner3.dat is missing"}},
         {"an empty link caption", GoodNews + Tag("Link1", "^http://l/"), {"Link1 has an empty caption"}},
+        {"an affiliate address the placeholders make too long",
+         Tag("BranderType", "Master") +
+             Tag("AffiliateURL", "http://x/?" + std::string(40000, 'a') + "%%AFFILIATEID%%%%AFFILIATEID%%") +
+             Tag("AffiliateID", std::string(20000, '7')) + Tag("MasterNewsBaseURL", "http://m/") +
+             Tag("MasterPublID", "pm"),
+         {"line 2: AffiliateURL would be longer than 64 KiB with AffiliateID filled in: the program leaves "
+          "it "
+          "empty"}},
         {"no tier", Tag("ApplicationName", "A"), {"BranderType is empty: the News button is hidden"}},
         {"a tier in the wrong case",
          Tag("BranderType", "gold"),

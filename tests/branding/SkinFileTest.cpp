@@ -92,6 +92,10 @@ TEST(SkinFile, ASkinNeverNamesAFileToRead) {
         {"a { image: url(x.png) } b { image: Url(y.png) }", "a { image: none } b { image: none }"},
         {"a { image: url(never closed", "a { image: none"},
         {"curl(x) furl", "cnone furl"},
+        // Escapes Qt would read as url.
+        {"a { image: u\\rl(/etc/passwd) }", "a { image: none }"},
+        {"a { image: \\75rl(/etc/passwd) }", "a { image: 75rl(/etc/passwd) }"},
+        {"a { font-family: \"A\\\"B\" }", "a { font-family: \"A\"B\" }"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(WithoutFileReferences(c.sheet), c.kept) << c.sheet;

@@ -109,6 +109,10 @@ TEST(ToolSettings, DamagedContainers) {
     run = RunProgram(Tool, {"show-settings", dir.File("missing.dat")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
+    // The option without its file is a usage error, not a file named "--plain".
+    run = RunProgram(Tool, {"show-settings", "--plain"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vellmark-tool show-settings: usage: show-settings [--plain] FILE\n");
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
 }
 

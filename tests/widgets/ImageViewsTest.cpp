@@ -1,7 +1,7 @@
 #include "widgets/ImageViews.h"
-#include "tests/support/TempDir.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QImage>
 #include <QMovie>
 #include <QPixmap>
 #include <QSignalSpy>
@@ -66,11 +66,6 @@ QByteArray AnimatedGif(int width, int height) {
     return gif;
 }
 
-bool WriteFile(const std::string &path, const QByteArray &bytes) {
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 TEST(ImageViews, StillPictureSizesItselfAndReportsClicks) {
     TImageView view;
     view.SetPicture(QPixmap(468, 60));
@@ -82,19 +77,20 @@ TEST(ImageViews, StillPictureSizesItselfAndReportsClicks) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
-TEST(ImageViews, AnimationSizesItselfAndABadFileChangesNothing) {
-    TTempDir dir;
-    ASSERT_TRUE(WriteFile(dir.File("ad.gif"), AnimatedGif(40, 12)));
-    ASSERT_TRUE(WriteFile(dir.File("broken.gif"), QByteArray("GIF89a\x01")));
-
+TEST(ImageViews, AnimationSizesItselfAndBadBytesChangeNothing) {
     TGifView view;
-    ASSERT_TRUE(view.LoadFromFile(QString::fromStdString(dir.File("ad.gif"))));
+    ASSERT_TRUE(view.LoadFromData(AnimatedGif(40, 12)));
     EXPECT_EQ(view.size(), QSize(40, 12));
     ASSERT_NE(view.movie(), nullptr);
     EXPECT_EQ(view.movie()->state(), QMovie::Running);
 
-    EXPECT_FALSE(view.LoadFromFile(QString::fromStdString(dir.File("broken.gif"))));
-    EXPECT_FALSE(view.LoadFromFile(QString::fromStdString(dir.File("missing.gif"))));
+    QByteArray jpeg;
+    QBuffer jpegBuffer(&jpeg);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImage(30, 30, QImage::Format_RGB32).save(&jpegBuffer, "JPG"));
+    // A broken GIF, no bytes, and a picture that is no GIF at all (the view animates GIFs only).
+    for (const QByteArray &bad : {QByteArray("GIF89a\x01"), QByteArray(), jpeg})
+        EXPECT_FALSE(view.LoadFromData(bad));
     EXPECT_EQ(view.size(), QSize(40, 12));
     EXPECT_EQ(view.movie()->state(), QMovie::Running);
 
