@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "tools/PendingOutput.h"
 #include "tools/ToolCommand.h"
+#include "tools/ToolInterrupt.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@ int RunGet(const std::vector<std::string> &arguments) {
     THttpClient client(SystemClock());
     client.SetPragma("no-cache");
     client.SetCacheControl("no-cache");
+    EndCallsOnInterrupt(client);
     const auto start = std::chrono::steady_clock::now();
     int result = 0;
     try {

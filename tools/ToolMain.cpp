@@ -1,5 +1,6 @@
 // vellmark-tool: the command-line companion for developers and resellers.
 #include "tools/ToolCommand.h"
+#include "tools/ToolInterrupt.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +48,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     try {
-        return command->run(std::vector<std::string>(argv + 2, argv + argc));
+        const int status = command->run(std::vector<std::string>(argv + 2, argv + argc));
+        // Stopped by a signal, as a shell expects to see it, once the command has cleaned up.
+        return InterruptSignal() != 0 ? 128 + InterruptSignal() : status;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "vellmark-tool %s: %s\n", name.c_str(), error.what());
         return 1;

@@ -3,6 +3,7 @@
 #include "platform/BuildConfig.h"
 #include "platform/Clock.h"
 #include "tools/ToolCommand.h"
+#include "tools/ToolInterrupt.h"
 #include "update/UpdateCheck.h"
 
 #include <cerrno>
@@ -46,7 +47,10 @@ int RunCheckUpdate(const std::vector<std::string> &arguments) {
         baseUrl += '/';
     const TScratchDir dir;
     THttpClient client(SystemClock());
+    EndCallsOnInterrupt(client);
     const TUpdateCheckResult result = CheckForUpdate(client, baseUrl, dir.Dir(), {});
+    if (InterruptSignal() != 0)
+        return 1; // the scratch directory goes; main reports the signal
     switch (result.Kind) {
     case TUpdateCheckResult::EKind::Failed:
         std::fprintf(stderr, "%s\n", UpdateServerUnreachableText);

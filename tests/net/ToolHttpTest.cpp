@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -58,6 +61,27 @@ TEST(ToolHttpGet, FailedDownloadLeavesNoPartialFile) {
             }
             EXPECT_EQ(dir.EntryCount(), existing ? 1u : 0u) << "a temporary file was left behind";
         }
+    }
+}
+
+// Ctrl-C or a kill while the server keeps the tool waiting: the tool ends its call, removes what
+// it was writing and reports the signal in its exit status.
+TEST(ToolHttpGet, AnInterruptedDownloadLeavesNoFileBehind) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TTempDir dir;
+        WriteFileBytes(dir.File("page.html"), "the older page");
+        TServer server({{TServer::Request(), TServer::Pause(8000)}});
+        TChildProcess tool(Tool, {"get", server.Url("/stalls"), dir.File("page.html")},
+                           {.out = TStreamSetup::Null, .err = TStreamSetup::Null});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.Accepted() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server.Accepted(), 1);
+        tool.Signal(signal);
+        EXPECT_EQ(tool.WaitForExit(std::chrono::seconds(10)), 128 + signal);
+        EXPECT_EQ(ReadFileBytes(dir.File("page.html")), "the older page");
+        EXPECT_EQ(dir.EntryCount(), 1u) << "the pending download stayed";
     }
 }
 

@@ -1,13 +1,17 @@
 // vellmark-tool check-update against a loopback update server: what it prints, its exit status,
 // and that it leaves nothing behind.
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/UpdateCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -57,6 +61,24 @@ TEST(ToolCheckUpdate, RefusesExtraArguments) {
     const TProgramRun run = RunProgram(Tool, {"check-update", "http://127.0.0.1:1/", "more"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
+}
+
+// Stopped while the server keeps it waiting, the tool still removes its scratch download.
+TEST(ToolCheckUpdate, AnInterruptedCheckLeavesNothingBehind) {
+    TTempDir temp;
+    TScriptedServer server({{TScriptedServer::Request(), TScriptedServer::Pause(8000)}});
+    TChildProcess tool(Tool, {"check-update", server.Url("/liveupdate/vellmark/")},
+                       {.out = TStreamSetup::Null,
+                        .err = TStreamSetup::Null,
+                        .extraEnvironment = {"TMPDIR=" + temp.Path().string()}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Accepted() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.Accepted(), 1);
+    EXPECT_FALSE(std::filesystem::is_empty(temp.Path())) << "the download had begun";
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(tool.WaitForExit(std::chrono::seconds(10)), 128 + SIGTERM);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "the tool left its download behind";
 }
 
 } // namespace
