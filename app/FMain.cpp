@@ -131,7 +131,8 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     CreateSearch();
     FUpdateCheck = std::make_unique<TUpdateCheck>(
         TUpdateContext{*FIdHTTP1, *FServices.MessageBox, *FServices.ProgramStarter, FServices.UpdateBaseURL,
-                       FServices.ApplicationDir, [this] { ProcessMessages(); }, [this] { close(); }});
+                       FServices.ApplicationDir, [this] { ProcessMessages(); }, [this] { close(); },
+                       [this] { return FClosed; }});
 
     CreateControls();
     ConnectHandlers();

@@ -8,6 +8,7 @@
 #include "utils/AppInfo.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -16,6 +17,12 @@ bool FileExists(const std::string &path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
+
+// Ends a download whose window has closed; it fails as any broken download does.
+class EUpdateCheckEnded final : public std::runtime_error {
+public:
+    EUpdateCheckEnded() : std::runtime_error("The window was closed") {}
+};
 
 // Marks a check under way for its whole run, however it ends.
 class TRunningScope final {
@@ -55,8 +62,20 @@ TUpdateOutcome TUpdateCheck::CheckUpdates(bool silent) {
 }
 
 TUpdateOutcome TUpdateCheck::Run(bool silent) {
+    // Closing the window ends the download (it disconnects the client): that is the user's doing,
+    // not an unreachable server, and a closed program asks nothing more. Closed while the events
+    // ran before the request, the request is not sent at all.
+    const auto closed = [this] { return FContext.WindowClosed && FContext.WindowClosed(); };
+    const TMessagePump pump = [this, &closed] {
+        if (FContext.Pump)
+            FContext.Pump();
+        if (closed())
+            throw EUpdateCheckEnded();
+    };
     const TUpdateCheckResult result =
-        CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.AppDir, FContext.Pump);
+        CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.AppDir, pump);
+    if (closed())
+        return TUpdateOutcome::WindowClosed;
     IMessageBox &box = FContext.MessageBox;
     switch (result.Kind) {
     case TUpdateCheckResult::EKind::Failed:

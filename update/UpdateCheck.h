@@ -58,6 +58,7 @@ struct TUpdateContext {
     std::string AppDir;                    // the application directory, ending with '/'
     TMessagePump Pump;                     // lets pending window events run once before the download
     std::function<void()> CloseMainWindow; // called once the updater is running
+    std::function<bool()> WindowClosed;    // true once the user has closed the main window
 };
 
 // How a check ended, for the window and for tests.
@@ -69,7 +70,8 @@ enum class TUpdateOutcome {
     UpdaterMissing,    // no updater beside the executable (warning)
     Postponed,         // Cancel at the second prompt
     UpdaterNotStarted, // the updater could not be started (warning); the window stays
-    UpdaterStarted     // the updater runs and CloseMainWindow was called
+    UpdaterStarted,    // the updater runs and CloseMainWindow was called
+    WindowClosed       // the window closed during the check: nothing more was sent or shown
 };
 
 // The Check Updates operation of the main window. Silent (the poll's form) hides only the boxes

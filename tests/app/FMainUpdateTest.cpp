@@ -247,4 +247,23 @@ TEST_F(FMainUpdateTest, WhileTheCheckDownloadsNewsAndCheckUpdatesRefuseAndThePol
     EXPECT_TRUE(window.btnUpdate->isEnabled());
 }
 
+// Closing the window ends the download; the user did that, so no box says the server could not be
+// reached, and no offer comes up over a closed program.
+TEST_F(FMainUpdateTest, ClosingTheWindowDuringTheCheckEndsItQuietly) {
+    Serve("2.1", true);
+    TfrmMain &window = Open(FServer->Url(UpdateFolder));
+    bool inside = false;
+    WhenReady([&] { return FServer->Stalled() == 1; },
+              [&] {
+                  inside = true;
+                  window.close();
+                  FServer->Release();
+              });
+    QTest::mouseClick(window.btnUpdate, Qt::LeftButton);
+    ASSERT_TRUE(inside);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(FDir.File("mainappupdate.inf")));
+}
+
 } // namespace

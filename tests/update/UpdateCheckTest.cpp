@@ -91,7 +91,7 @@ enum class TUpdater { None, Present };
 class UpdateCheckTest : public testing::Test {
 protected:
     TUpdateContext Context(IProgramStarter &starter) {
-        return {client, box, starter, server.BaseUrl(), appDir.Dir(), {}, [this] { ++closes; }};
+        return {client, box, starter, server.BaseUrl(), appDir.Dir(), {}, [this] { ++closes; }, {}};
     }
     void AddUpdater(const std::string &content = "#!/bin/sh\nexit 0\n",
                     std::filesystem::perms perms = std::filesystem::perms::owner_all) {
@@ -236,6 +236,35 @@ TEST_F(UpdateCheckTest, EventsDuringACheckCannotStartAnother) {
     EXPECT_EQ(box.shown, std::vector<TShownBox>{OfferBox("2.1")});
     EXPECT_EQ(server.Targets(), std::vector<std::string>{updatetest::InfoTarget});
     EXPECT_FALSE(check.Running());
+}
+
+// The user closes the window while the check runs: nothing more is sent, shown or started, and a
+// download the close broke is not reported as an unreachable server.
+TEST_F(UpdateCheckTest, AWindowClosedDuringTheCheckEndsItQuietly) {
+    for (const bool closeBeforeTheRequest : {true, false}) {
+        SCOPED_TRACE(closeBeforeTheRequest ? "closed while events ran" : "closed while downloading");
+        server.SetInfo(200, InfoFile("2.1"));
+        const std::size_t requestsBefore = server.Targets().size();
+        bool closed = false;
+        TUpdateContext context = Context(starter);
+        context.WindowClosed = [&] { return closed; };
+        if (closeBeforeTheRequest)
+            context.Pump = [&] { closed = true; };
+        else // the answer takes its time, and the user closes the window meanwhile
+            client.SetMessagePump([&] {
+                closed = true;
+                client.Disconnect();
+            });
+        context.BaseUrl = server.BaseUrl() + "slow/";
+        box = TScriptedMessageBox({true, true});
+        TUpdateCheck check(context);
+        EXPECT_EQ(check.CheckUpdates(false), TUpdateOutcome::WindowClosed);
+        client.SetMessagePump({});
+        EXPECT_TRUE(box.shown.empty());
+        EXPECT_TRUE(starter.starts.empty());
+        EXPECT_FALSE(std::filesystem::exists(infoFile));
+        EXPECT_EQ(server.Targets().size() - requestsBefore, closeBeforeTheRequest ? 0u : 1u);
+    }
 }
 
 TEST_F(UpdateCheckTest, AnInformationFileThatCannotBeCreatedReachesTheCaller) {

@@ -24,8 +24,9 @@ inline constexpr const char *UpdateFolder = "/liveupdate/vellmark/";
 inline constexpr const char *InfoTarget = "/liveupdate/vellmark/mainappupdate.inf";
 
 // The publisher's update server on 127.0.0.1 (ephemeral port): answers the information file (in
-// the update folder or any folder below it) with a set status and body, "/slow" after a pause, and "/loop"
-// with a redirect to itself. It serves at most MaxRequests requests and stops with its owner.
+// the update folder or any folder below it; in its "slow/" folder after a pause) with a set status
+// and body, "/slow" after a pause, and "/loop" with a redirect to itself. It serves at most MaxRequests
+// requests and stops with its owner.
 class TFakeUpdateServer final {
 public:
     static constexpr int MaxRequests = 40;
@@ -80,7 +81,9 @@ private:
                 body = FBody;
             }
         }
-        if (request.target == "/slow") {
+        if (request.target.rfind(std::string(UpdateFolder) + "slow/", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        } else if (request.target == "/slow") {
             // Longer than the client's 250 ms wait, so its pump runs during the call.
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             status = 200;
