@@ -59,6 +59,12 @@ QLineEdit, QComboBox {
     padding: 1px 2px;
     selection-background-color: #3a6ea5;
 }
+QComboBox {
+    padding-right: 0px; /* the widest entry fits the fixed width whole */
+}
+QComboBox::drop-down {
+    width: 14px;
+}
 QLineEdit:focus, QComboBox:focus {
     border-color: #3a6ea5;
 }
