@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -181,6 +182,34 @@ bool CopyInto(const fs::path &from, const fs::path &outDir, const std::string &n
     return true;
 }
 
+// A copy made again into the same folder must not keep what the brand has dropped since: an old
+// banner would show again, an old Updater.exe would be started by the next update.
+// False (after saying why) when the folder cannot be read or a file cannot be removed.
+bool RemoveStaleFiles(const fs::path &outDir, const TCopyPlan &plan) {
+    std::error_code error;
+    std::vector<fs::path> stale;
+    for (const fs::directory_entry &entry : fs::directory_iterator(outDir, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool bannerKept =
+            std::any_of(plan.banners.begin(), plan.banners.end(),
+                        [&](const fs::path &banner) { return banner.filename() == name; });
+        if ((IsBannerName(name) && !bannerKept) || (name == "Updater.exe" && !plan.updater))
+            stale.push_back(entry.path());
+    }
+    if (error) {
+        Fail("cannot read " + outDir.string() + ": " + error.message());
+        return false;
+    }
+    for (const fs::path &path : stale) {
+        if (!fs::remove(path, error)) {
+            Fail("cannot remove " + path.string() + ": " + error.message());
+            return false;
+        }
+        std::printf("removed %s\n", path.string().c_str());
+    }
+    return true;
+}
+
 int RunMakeCopy(const std::vector<std::string> &arguments) {
     std::vector<std::string> folders;
     std::optional<fs::path> program;
@@ -216,6 +245,8 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
     fs::create_directories(outDir, error);
     if (error)
         return Fail("cannot create " + outDir.string() + ": " + error.message());
+    if (!RemoveStaleFiles(outDir, *plan))
+        return 1;
     if (!CopyInto(plan->program, outDir, plan->program.filename().string(), true))
         return 1;
     const fs::path container = outDir / "dbsettings.dat";
@@ -237,8 +268,8 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
 const TToolCommandRegistration makeCopyCommand(
     {Command, "BRANDDIR OUTDIR [--program PATH]",
      "lay out a branded copy in OUTDIR: the program (default: app/vellmark of this build), settings.txt "
-     "encrypted to dbsettings.dat, skin.qss packed to mainskin.dat, main.ico, banner<n>.dat and Updater.exe; "
-     "the settings file's warnings go to stderr",
+     "encrypted to dbsettings.dat, skin.qss packed to mainskin.dat, main.ico, banner<n>.dat and Updater.exe "
+     "(those the brand no longer has are removed from OUTDIR); the settings file's warnings go to stderr",
      RunMakeCopy});
 
 } // namespace

@@ -85,6 +85,22 @@ TEST_F(MakeCopyTest, LaysOutEveryFileAsTheProgramReadsIt) {
         EXPECT_FALSE(fs::exists(Out(leftOut))) << leftOut;
 }
 
+// Made again into the same folder, the copy loses what the brand dropped since, and only that.
+TEST_F(MakeCopyTest, ACopyMadeAgainDropsWhatTheBrandNoLongerHas) {
+    WriteFileBytes(Brand("Updater.exe"), "#!/bin/sh\n");
+    WriteFileBytes(Brand("banner3.dat"), "three");
+    ASSERT_EQ(Make(), 0) << Errors();
+    WriteFileBytes(Out("forums.csv"), "the user's results");
+    fs::remove(Brand("Updater.exe"));
+    fs::remove(Brand("banner3.dat"));
+    fs::remove(Brand("banner12.dat"));
+    ASSERT_EQ(Make(), 0) << Errors();
+    for (const char *gone : {"Updater.exe", "banner3.dat", "banner12.dat"})
+        EXPECT_FALSE(fs::exists(Out(gone))) << gone;
+    for (const char *kept : {"banner1.dat", "banner2.dat", "forums.csv", "dbsettings.dat", "vellmark"})
+        EXPECT_TRUE(fs::exists(Out(kept))) << kept;
+}
+
 TEST_F(MakeCopyTest, PackedSkinIsTakenAsItIs) {
     fs::remove(Brand("skin.qss"));
     // What `gzip -c skin.qss > mainskin.dat` makes.
