@@ -487,12 +487,14 @@ TEST_F(FMainBrandingTest, NoLinkEntriesHideTheLinkBand) {
 // ---- Welcome page and the poll timer ------------------------------------------------------------
 
 TEST_F(FMainBrandingTest, AWelcomePageOpensFirstAndThePollWaitsForItsButton) {
-    auto window = Create(SettingsText(BrandTags({{"Welcome1", "<p>Hello from <b>Example</b></p>"}})));
+    // The page is Windows-1252 text: 0xE9 and 0x80 are the characters they stand for there.
+    auto window =
+        Create(SettingsText(BrandTags({{"Welcome1", "<p>Hello from <b>Caf\xe9 Example</b> \x80 5</p>"}})));
     EXPECT_FALSE(FTimer1Started);
     Show(*window);
     ASSERT_NE(window->stsWelcome, nullptr);
     EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsWelcome);
-    EXPECT_EQ(window->prfWelcome->toPlainText(), QStringLiteral("Hello from Example"));
+    EXPECT_EQ(window->prfWelcome->toPlainText(), QStringLiteral(u"Hello from Caf\u00e9 Example \u20ac 5"));
     EXPECT_FALSE(window->Timer1->isActive());
     QTest::mouseClick(window->bsSkinButton1, Qt::LeftButton);
     EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);

@@ -307,6 +307,13 @@ TEST_F(FMainNewsTest, TheNewsWindowListsTheRecordsInOrderAndNeverShowsTheirIds) 
     // The window draws from the main window's skin, the one loaded from mainskin.dat.
     EXPECT_EQ(sheet, QStringLiteral("QDialog { background: #204060; }\n"));
     EXPECT_EQ(background, QColor(0x20, 0x40, 0x60));
+
+    // A second press asks again and lists each record once: the list starts empty every time.
+    int secondCount = 0;
+    OnNews([&](TfrmNews &news) { secondCount = news.lvwItems->topLevelItemCount(); });
+    QTest::mouseClick(window.btnNews, Qt::LeftButton);
+    EXPECT_EQ(NewsRequests("conttype", "all").size(), 2u);
+    EXPECT_EQ(secondCount, 3);
 }
 
 // ---- Opening an item ----------------------------------------------------------------------------
