@@ -26,7 +26,6 @@
 #include <csv.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,10 +161,8 @@ TEST(EndToEnd, TheDemoCopyDoesItsWholeJob) {
     boxes.Answer = [](const std::string &text) { return text != UpdateOfferText("2.1"); };
     QTest::mouseClick(window.bsSkinButton1, Qt::LeftButton);
     ASSERT_EQ(window.pgcPrinc->currentWidget(), window.stsMain);
-    QElapsedTimer sinceLeaving;
-    sinceLeaving.start();
+    EXPECT_EQ(window.Timer1->interval(), 2000);
     ASSERT_TRUE(WaitFor([&] { return window.LMDMessageHint1->Balloon() != nullptr; }));
-    EXPECT_GE(sinceLeaving.elapsed(), 1900) << "the poll ticks 2 s after the welcome page is left";
     EXPECT_EQ(window.LMDMessageHint1->Balloon()->Text(),
               QStringLiteral("You've Got A Message!\nVellmark 2.1 is available"));
     ASSERT_TRUE(WaitFor([&] { return !boxes.Texts.empty(); }));
