@@ -134,6 +134,16 @@ protected:
         return found;
     }
     std::size_t UpdateChecks() const { return FUpdate->Requests().size(); }
+    // A tick that found IdHTTP1 taken re-armed the timer; once the client is free, that tick polls:
+    // one newest-message request, the silent update check after it, and the balloon.
+    void ExpectTheRearmedTickToPoll(TfrmMain &window) {
+        ASSERT_TRUE(window.Timer1->isActive());
+        window.Timer1->stop();
+        window.Timer1Timer();
+        EXPECT_EQ(NewsRequests("conttype", "lastcode").size(), 1u);
+        EXPECT_EQ(UpdateChecks(), 1u);
+        EXPECT_NE(window.LMDMessageHint1->Balloon(), nullptr);
+    }
 
     static QTreeWidgetItem *Item(TfrmNews &news, int row) { return news.lvwItems->topLevelItem(row); }
     static void ClickItem(TfrmNews &news, int row) {
@@ -605,13 +615,7 @@ TEST_F(FMainNewsTest, ATickWhileIdHTTP1IsBusyPollsLaterInstead) {
     EXPECT_EQ(pollsDuring, 0u);
     EXPECT_EQ(UpdateChecks(), 0u);
     EXPECT_EQ(window.LMDMessageHint1->Balloon(), nullptr);
-    // The re-armed tick polls once the client is free.
-    ASSERT_TRUE(window.Timer1->isActive());
-    window.Timer1->stop();
-    window.Timer1Timer();
-    EXPECT_EQ(NewsRequests("conttype", "lastcode").size(), 1u);
-    EXPECT_EQ(UpdateChecks(), 1u);
-    EXPECT_NE(window.LMDMessageHint1->Balloon(), nullptr);
+    ExpectTheRearmedTickToPoll(window);
 }
 
 // Any click in the News window may start a details request on IdHTTP1, so the poll waits for the
@@ -635,12 +639,7 @@ TEST_F(FMainNewsTest, ATickWhileTheNewsWindowIsOpenPollsAfterItCloses) {
     EXPECT_EQ(pollsDuring, 0u);
     EXPECT_EQ(shownAfterTick, "Hi");
     EXPECT_THAT(Boxes(), IsEmpty());
-    ASSERT_TRUE(window.Timer1->isActive());
-    window.Timer1->stop();
-    window.Timer1Timer();
-    EXPECT_EQ(NewsRequests("conttype", "lastcode").size(), 1u);
-    EXPECT_EQ(UpdateChecks(), 1u);
-    EXPECT_NE(window.LMDMessageHint1->Balloon(), nullptr);
+    ExpectTheRearmedTickToPoll(window);
 }
 
 TEST_F(FMainNewsTest, ATickAfterTheWindowClosedStartsNoUpdateCheck) {
