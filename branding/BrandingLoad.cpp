@@ -1,17 +1,7 @@
 #include "branding/BrandingLoad.h"
 
 #include "branding/SkinFile.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-bool IsRegularFile(const std::string &path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-} // namespace
+#include "utils/FilePaths.h"
 
 std::optional<TBrandingLoad> LoadBrandingSettings(const std::string &appDir, TRandomGenerator &random) {
     const auto text = ReadSettingsText(appDir);

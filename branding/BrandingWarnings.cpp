@@ -2,13 +2,13 @@
 
 #include "branding/BrandingSettings.h"
 #include "branding/Promotions.h"
+#include "utils/FilePaths.h"
 #include "utils/LineEscape.h"
 #include "utils/TextUtils.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <optional>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -34,11 +34,6 @@ std::string Quote(std::string_view text) {
 
 std::string Tag(std::string_view name) {
     return "<%%" + EscapeForLine(name.substr(0, MaxNameLength)) + "%%>";
-}
-
-bool IsRegularFile(const std::string &path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 class TWarnings final {

@@ -1,11 +1,11 @@
 #include "branding/Promotions.h"
 
 #include "branding/BrandingSettings.h"
+#include "utils/FilePaths.h"
 #include "utils/Random.h"
 #include "utils/TextUtils.h"
 #include "utils/UUtils.h"
 
-#include <sys/stat.h>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -22,11 +22,6 @@ std::pair<std::string, std::string> TwoFields(const std::string &entry) {
     std::vector<std::string> fields;
     SplitBySeparator('^', entry, fields);
     return {fields.size() > 0 ? fields[0] : std::string(), fields.size() > 1 ? fields[1] : std::string()};
-}
-
-bool IsRegularFile(const std::string &path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void ChooseBanner(const std::vector<std::string> &banners, TRandomGenerator &random,

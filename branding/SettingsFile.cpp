@@ -2,6 +2,7 @@
 
 #include "branding/AesLib.h"
 #include "utils/FileDescriptor.h"
+#include "utils/FilePaths.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 std::string ErrnoText() {
     return std::strerror(errno);
-}
-
-std::string DirectoryOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The decrypted text on disk: created empty and owner-only before anything is decrypted into

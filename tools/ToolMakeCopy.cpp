@@ -5,10 +5,9 @@
 #include "branding/SkinFile.h"
 #include "platform/AppDir.h"
 #include "tools/ToolCommand.h"
+#include "utils/Gzip.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,25 +55,6 @@ bool IsBannerName(const std::string &name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The text as one gzip member, what `gzip -c` would write.
-std::optional<std::string> Gzip(std::string_view text) {
-    z_stream stream{};
-    // windowBits 15 + 16: the gzip wrapper instead of zlib's.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return std::nullopt;
-    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    const int result = deflate(&stream, Z_FINISH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        return std::nullopt;
-    return packed;
-}
-
 struct TCopyPlan {
     fs::path settings;
     std::string skin; // mainskin.dat's bytes
@@ -109,7 +89,7 @@ std::optional<TCopyPlan> PlanCopy(const fs::path &brand, const fs::path &program
     fs::path skin;
     if (BrandFile(brand / "skin.qss") == EBrandFile::Plain) {
         const std::string text = ReadFileBytes((brand / "skin.qss").string(), MaxSkinBytes);
-        const std::optional<std::string> packed = Gzip(text);
+        const std::optional<std::string> packed = GzipCompress(text);
         if (!packed || UnpackSkin(*packed) != text) {
             Fail("skin.qss could not be packed into mainskin.dat");
             return std::nullopt;

@@ -5,6 +5,7 @@
 #include "branding/LastNewsId.h"
 #include "branding/SettingsFile.h"
 #include "tools/ToolCommand.h"
+#include "utils/FilePaths.h"
 #include "utils/LineEscape.h"
 #include "utils/TextLines.h"
 
@@ -25,11 +26,6 @@ void Warn(const char *command, const std::string &message) {
 
 bool WriteOut(const std::string &out) {
     return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
-}
-
-std::string DirectoryOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The container's text as the program reads it; empty (after saying why) when it cannot be shown.

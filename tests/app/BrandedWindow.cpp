@@ -1,5 +1,6 @@
 #include "tests/app/BrandedWindow.h"
 
+#include "utils/Gzip.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
 
@@ -8,8 +9,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
-
-#include <zlib.h>
 
 #include <array>
 #include <filesystem>
@@ -106,20 +105,7 @@ std::string MakeGif(QSize size, int frameCount, int loopCount, int delayCs) {
 }
 
 std::string Gzip(const std::string &text) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    std::string packed(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
-    stream.avail_out = static_cast<uInt>(packed.size());
-    const int status = deflate(&stream, Z_FINISH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw std::runtime_error("deflate");
-    return packed;
+    return GzipCompress(text).value();
 }
 
 bool TFailingStarter::Start(const std::string &program, const std::vector<std::string> &arguments) {

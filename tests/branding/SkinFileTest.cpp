@@ -1,31 +1,16 @@
 // mainskin.dat: gzip of a style sheet, refused whenever it is not exactly that.
 #include "branding/SkinFile.h"
 #include "tests/branding/BrandingTestSupport.h"
+#include "utils/Gzip.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 using namespace brandingtest;
 
 namespace {
 
-// One gzip member, as `gzip -c` writes it.
 std::string Gzip(const std::string &data) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw std::runtime_error("deflate");
-    return out;
+    return GzipCompress(data).value();
 }
 
 const std::string Sheet = "QWidget#TfrmMain { background: #f7f3ec; }\nQPushButton { color: white; }\n";
