@@ -4,8 +4,8 @@
 #include "app/MainSearchView.h"
 #include "branding/BrandingLoad.h"
 #include "branding/BrandingValues.h"
+#include "branding/CopySettings.h"
 #include "branding/FAbout.h"
-#include "branding/LastNewsId.h"
 #include "net/HttpClient.h"
 #include "news/FNews.h"
 #include "news/NewsClient.h"
@@ -106,6 +106,8 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
         FServices.Clock = &SystemClock();
     if (FServices.ApplicationDir.empty())
         FServices.ApplicationDir = ApplicationDirectory();
+    FAppDirectory = std::make_unique<TAppDirectory>(FServices.ApplicationDir,
+                                                    FServices.ApplicationDirWritable, FServices.StateHome);
     if (FServices.SearchHost.empty())
         FServices.SearchHost = BuildConfig::SearchHost;
     if (FServices.ImageSearchPrefix.empty())
@@ -129,10 +131,9 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     FIdHTTP2->SetMessagePump([this] { ProcessMessages(); });
     // Before anything that can fail, so Search, Stop and the progress events always find them.
     CreateSearch();
-    FUpdateCheck = std::make_unique<TUpdateCheck>(
-        TUpdateContext{*FIdHTTP1, *FServices.MessageBox, *FServices.ProgramStarter, FServices.UpdateBaseURL,
-                       FServices.ApplicationDir, [this] { ProcessMessages(); }, [this] { close(); },
-                       [this] { return FClosed; }});
+    FUpdateCheck = std::make_unique<TUpdateCheck>(TUpdateContext{
+        *FIdHTTP1, *FServices.MessageBox, *FServices.ProgramStarter, FServices.UpdateBaseURL, *FAppDirectory,
+        [this] { ProcessMessages(); }, [this] { close(); }, [this] { return FClosed; }});
 
     CreateControls();
     ConnectHandlers();
@@ -203,8 +204,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmMain::CreateSearch() {
-    FPageFetcher =
-        std::make_unique<TPageFetcher>(*FIdHTTP2, *FSearchView, *FRandom, FServices.ApplicationDir);
+    FPageFetcher = std::make_unique<TPageFetcher>(*FIdHTTP2, *FSearchView, *FRandom, *FAppDirectory);
     FSearchDriver = std::make_unique<TSearchDriver>(*FSearchView, *FPageFetcher, *FRandom, *FServices.Clock,
                                                     FServices.SearchHost, FServices.ImageSearchPrefix);
     // The client raises these from inside a request; an error in them fails that request.
@@ -293,7 +293,7 @@ void TfrmMain::ProcessMessages() {
 void TfrmMain::LoadBrandingSettings() {
     // A window starts from empty values, as the process does (tests create several windows).
     Branding() = TBrandingValues();
-    std::optional<TBrandingLoad> load = ::LoadBrandingSettings(FServices.ApplicationDir, *FRandom);
+    std::optional<TBrandingLoad> load = ::LoadBrandingSettings(*FAppDirectory, *FRandom);
     if (load)
         ApplyBranding(*load);
 }
@@ -500,9 +500,7 @@ void TfrmMain::btnNewsClick() {
         TfrmNews news(
             *FNewsList,
             {[this](const std::string &id, std::string &html) { return RequestNewsDetails(id, html); },
-             [this](const std::string &id) {
-                 RunGuarded([&] { WriteLastNewsId(FServices.ApplicationDir, id); });
-             }},
+             [this](const std::string &id) { RunGuarded([&] { WriteLastNewsId(*FAppDirectory, id); }); }},
             ShellOpener(), *FSkinData, this);
         const QScopedValueRollback<bool> open(FNewsWindowOpen, true);
         ShowModal(news);
@@ -537,7 +535,7 @@ void TfrmMain::Timer1Timer() {
         return PollNewestMessage(*FIdHTTP1, Branding(), [this] {
             // An unreadable settings file counts as no message read yet, like a missing one.
             try {
-                return ReadLastNewsId(FServices.ApplicationDir);
+                return ReadLastNewsId(*FAppDirectory);
             } catch (const EFileError &) {
                 return std::string();
             }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class IBrowserCommandSource;
+class TAppDirectory;
 class IClock;
 class IMessageBox;
 class IProgramStarter;
@@ -63,6 +64,10 @@ struct TMainServices {
     IBrowserCommandSource *BrowserCommands = nullptr;
     IClock *Clock = nullptr;
     std::string ApplicationDir; // with a trailing '/'; default: the executable's directory
+    // Whether the user may write ApplicationDir (default: tested) and the per-user state root
+    // its written files go to otherwise (default: from the environment).
+    std::optional<bool> ApplicationDirWritable;
+    std::string StateHome;
     // The search engine's web host and the link prefix of its image results, and the update
     // folder; default: the build's.
     std::string SearchHost;
@@ -131,6 +136,8 @@ public:
     IBrowserCommandSource &BrowserCommands() const { return *FServices.BrowserCommands; }
     IClock &Clock() const { return *FServices.Clock; }
     const std::string &ApplicationDir() const { return FServices.ApplicationDir; }
+    // Every path beside the executable, and where the files the program writes go.
+    const TAppDirectory &AppDirectory() const { return *FAppDirectory; }
     const std::string &UpdateBaseURL() const { return FServices.UpdateBaseURL; }
     // The random generator of the promotions and the search, reseeded from Clock().
     TRandomGenerator &Random() const { return *FRandom; }
@@ -212,6 +219,7 @@ private:
     void DestroyWelcomePage();
 
     TMainServices FServices;
+    std::unique_ptr<TAppDirectory> FAppDirectory;
     std::unique_ptr<TMsgMain> FOwnMsgMain;
     std::unique_ptr<TSkinData> FSkinData;
     std::unique_ptr<THttpClient> FIdHTTP1;

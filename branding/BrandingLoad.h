@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+class TAppDirectory;
 class TRandomGenerator;
 
 inline constexpr const char *IconFileName = "main.ico";
@@ -16,13 +17,13 @@ struct TBrandingLoad {
     TBrandingSettings Settings; // the window stores Settings.Values as Branding()
     TPromotions Promotions;
     TContainerOutcome Outcome = TContainerOutcome::Ok; // a damaged container still loads, as it read
-    bool SkinFileExists = false;                       // appDir + "mainskin.dat"
+    bool SkinFileExists = false;                       // mainskin.dat in the program folder
     std::optional<std::string> Skin; // its style sheet without file references; empty when missing
                                      // or refused (the built-in one stays)
-    std::string IconFile;            // appDir + "main.ico" when it exists, else empty
+    std::string IconFile;            // the program folder's main.ico when it exists, else empty
 };
 
-// The whole settings load: decrypt and read dbsettings.dat, derive the rules, choose the
+// The whole settings load: decrypt and read dbsettings.dat in memory, derive the rules, choose the
 // promotions, look for the skin and icon files. Empty when dbsettings.dat does not exist (the
-// window then changes nothing). Throws EFileError as ReadSettingsText. Sets no process-wide value.
-std::optional<TBrandingLoad> LoadBrandingSettings(const std::string &appDir, TRandomGenerator &random);
+// window then changes nothing). Throws EFileError as ReadCopySettings. Sets no process-wide value.
+std::optional<TBrandingLoad> LoadBrandingSettings(const TAppDirectory &dir, TRandomGenerator &random);

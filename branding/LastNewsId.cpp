@@ -5,18 +5,9 @@
 #include "utils/UUtils.h"
 #include "utils/WorkBuffer.h"
 
-std::string ReadLastNewsId(const std::string &appDir) {
-    const auto settings = ReadSettingsText(appDir);
-    return settings ? LastNewsIdFromText(settings->Text) : std::string();
-}
-
 std::string LastNewsIdFromText(std::string_view joinedText) {
     TWorkBuffer buffer{std::string(joinedText)};
     return ExtractBetween(LastNewsIdOpen, LastNewsIdClose, 0, buffer);
-}
-
-bool WriteLastNewsId(const std::string &appDir, const std::string &id) {
-    return StoreLastNewsId(appDir + SettingsFileName, id) == TLastNewsWrite::Written;
 }
 
 bool IsStorableNewsId(std::string_view id) {
@@ -29,17 +20,18 @@ bool IsStorableNewsId(std::string_view id) {
            digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-TLastNewsWrite StoreLastNewsId(const std::string &containerPath, const std::string &id) {
+TLastNewsWrite LinesWithLastNewsId(const TSettingsText &settings, const std::string &id,
+                                   std::vector<std::string> &lines) {
     // The id comes from the news service.
     if (!IsStorableNewsId(id))
         return TLastNewsWrite::BadId;
-    const auto settings = ReadSettingsContainer(containerPath);
-    if (!settings)
-        return TLastNewsWrite::NoSettingsFile;
     // Sealing an empty or damaged text under a fresh code would lose the brand for good.
-    if (settings->Outcome != TContainerOutcome::Ok)
+    if (settings.Outcome != TContainerOutcome::Ok)
         return TLastNewsWrite::NotRead;
-    std::vector<std::string> lines = WithLastNewsId(SplitLines(settings->Text), id);
+    // The text was read up to its NUL; writing that back would drop every value after it.
+    if (settings.NulOffset)
+        return TLastNewsWrite::HoldsNul;
+    lines = WithLastNewsId(SplitLines(settings.Text), id);
     // Every line ends in CR LF once written: a text of bare LFs grows. One the reader would refuse
     // must not replace the one it reads today.
     std::size_t written = 0;
@@ -47,8 +39,20 @@ TLastNewsWrite StoreLastNewsId(const std::string &containerPath, const std::stri
         written += line.size() + 2;
     if (written > MaxSettingsBytes)
         return TLastNewsWrite::TooLarge;
-    WriteSettingsContainer(containerPath, lines);
     return TLastNewsWrite::Written;
+}
+
+TLastNewsWrite StoreLastNewsId(const std::string &containerPath, const std::string &id) {
+    if (!IsStorableNewsId(id))
+        return TLastNewsWrite::BadId;
+    const auto settings = ReadSettingsContainer(containerPath);
+    if (!settings)
+        return TLastNewsWrite::NoSettingsFile;
+    std::vector<std::string> lines;
+    const TLastNewsWrite outcome = LinesWithLastNewsId(*settings, id, lines);
+    if (outcome == TLastNewsWrite::Written)
+        WriteSettingsContainer(containerPath, lines);
+    return outcome;
 }
 
 std::vector<std::string> WithLastNewsId(std::vector<std::string> lines, const std::string &id) {

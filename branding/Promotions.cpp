@@ -1,6 +1,7 @@
 #include "branding/Promotions.h"
 
 #include "branding/BrandingSettings.h"
+#include "platform/AppDir.h"
 #include "utils/FilePaths.h"
 #include "utils/Random.h"
 #include "utils/TextUtils.h"
@@ -24,8 +25,8 @@ std::pair<std::string, std::string> TwoFields(const std::string &entry) {
     return {fields.size() > 0 ? fields[0] : std::string(), fields.size() > 1 ? fields[1] : std::string()};
 }
 
-void ChooseBanner(const std::vector<std::string> &banners, TRandomGenerator &random,
-                  const std::string &appDir, TPromotions &result) {
+void ChooseBanner(const std::vector<std::string> &banners, TRandomGenerator &random, const TAppDirectory &dir,
+                  TPromotions &result) {
     if (banners.empty())
         return;
     const std::uint32_t b = Draw(random, banners.size());
@@ -36,7 +37,7 @@ void ChooseBanner(const std::vector<std::string> &banners, TRandomGenerator &ran
         result.Band = TBannerBand::EmptyImageName;
         return;
     }
-    result.BannerFile = appDir + "banner" + std::to_string(result.BannerNumber) + ".dat";
+    result.BannerFile = dir.ProgramFile(BannerFileName(result.BannerNumber));
     const std::string_view fileName = FileNamePart(result.BannerImageName);
     result.BannerAnimated = UsesAnimatedView(fileName);
     result.BannerFormat = PictureFormatFor(fileName);
@@ -61,14 +62,18 @@ void ChooseLinks(std::vector<std::string> links, TRandomGenerator &random, TProm
 } // namespace
 
 TPromotions ChoosePromotions(const TBrandingSettings &settings, TRandomGenerator &random,
-                             const std::string &appDir) {
+                             const TAppDirectory &dir) {
     TPromotions result;
     if (!settings.WelcomeList.empty())
         result.WelcomeHtml = settings.WelcomeList[Draw(random, settings.WelcomeList.size())];
-    ChooseBanner(settings.BannerList, random, appDir, result);
+    ChooseBanner(settings.BannerList, random, dir, result);
     ChooseLinks(settings.LinkList, random, result);
     result.LinksVisible = !result.Link1Caption.empty();
     return result;
+}
+
+std::string BannerFileName(int number) {
+    return "banner" + std::to_string(number) + ".dat";
 }
 
 void MarkBannerUndecodable(TPromotions &promotions) {

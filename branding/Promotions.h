@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+class TAppDirectory;
 class TRandomGenerator;
 struct TBrandingSettings;
 
@@ -34,7 +35,7 @@ struct TPromotions {
     bool BannerHandCursor = false;  // both banner views, even when the band is hidden
     TBannerBand Band = TBannerBand::NoBanners;
     int BannerNumber = 0;   // n of the chosen Banner tag; 0: none chosen
-    std::string BannerFile; // appDir + "banner" + n + ".dat", read as it is (never renamed)
+    std::string BannerFile; // the program folder's "banner" + n + ".dat", read as it is (never renamed)
     TPictureFormat BannerFormat = TPictureFormat::None;
     bool BannerAnimated = false; // gifBanner shows it (imgBanner hidden); else imgBanner (gifBanner hidden)
 
@@ -47,9 +48,11 @@ struct TPromotions {
 
 // Draws the welcome page, the banner and two different links from the lists, reseeding the
 // generator from its clock before each of the up to four draws. The banner file is looked for in
-// appDir (with its trailing separator). An entry without a second field gives an empty one.
+// the program folder. An entry without a second field gives an empty one.
 TPromotions ChoosePromotions(const TBrandingSettings &settings, TRandomGenerator &random,
-                             const std::string &appDir);
+                             const TAppDirectory &dir);
+// "banner" + number + ".dat".
+std::string BannerFileName(int number);
 
 // For the window, when decoding BannerFile failed: the band is hidden.
 void MarkBannerUndecodable(TPromotions &promotions);

@@ -19,62 +19,46 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-// The decrypted text on disk: created empty and owner-only before anything is decrypted into
-// it, and deleted when the reading or rewriting step ends, by an error too.
-class TPlainCopy final {
+// The new file while it is written: a private temporary file beside the old one, removed unless
+// Commit renamed it over the target.
+class TPendingFile final {
 public:
-    explicit TPlainCopy(std::string path) : FPath(std::move(path)) {
-        // A copy left behind by a crash, or anything else planted under this name, goes first:
-        // the new one must be a fresh private file, not a link to somewhere else.
-        if (unlink(FPath.c_str()) != 0 && errno != ENOENT)
-            throw EFileError("Cannot remove the old plain copy \"" + FPath + "\": " + ErrnoText());
-        const TFileDescriptor file(
-            open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (file.Get() < 0)
-            throw EFileError("Cannot create file \"" + FPath + "\": " + ErrnoText());
-    }
-    ~TPlainCopy() { unlink(FPath.c_str()); }
-    TPlainCopy(const TPlainCopy &) = delete;
-    TPlainCopy &operator=(const TPlainCopy &) = delete;
-
-    const std::string &Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
-
-// The new container while it is written: a private temporary file beside the old one, removed
-// unless Commit renamed it over the target.
-class TPendingContainer final {
-public:
-    explicit TPendingContainer(std::string target) : FTarget(std::move(target)) {
+    explicit TPendingFile(std::string target) : FTarget(std::move(target)) {
         const std::size_t slash = FTarget.rfind('/');
         const std::string name = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
         std::string pattern = DirectoryOf(FTarget) + "." + name + ".XXXXXX";
-        const TFileDescriptor file(mkstemp(pattern.data()));
+        TFileDescriptor file(mkostemp(pattern.data(), O_CLOEXEC));
         if (file.Get() < 0)
             throw EFileError("Cannot create a file beside \"" + FTarget + "\": " + ErrnoText());
         FPath = pattern;
+        FFile = std::make_unique<TFileDescriptor>(file.Release());
     }
-    ~TPendingContainer() {
+    ~TPendingFile() {
         if (!FPath.empty())
             unlink(FPath.c_str());
     }
-    TPendingContainer(const TPendingContainer &) = delete;
-    TPendingContainer &operator=(const TPendingContainer &) = delete;
+    TPendingFile(const TPendingFile &) = delete;
+    TPendingFile &operator=(const TPendingFile &) = delete;
 
-    const std::string &Path() const { return FPath; }
+    void Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = write(FFile->Get(), bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw EFileError("Cannot write file \"" + FPath + "\": " + ErrnoText());
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
 
-    // Gives the file the old container's permissions, puts it on disk and renames it into place.
+    // Gives the file the old one's permissions, puts it on disk and renames it into place.
     void Commit() {
-        const TFileDescriptor file(open(FPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (file.Get() < 0)
-            throw EFileError("Cannot open file \"" + FPath + "\": " + ErrnoText());
         struct stat old {};
         if (stat(FTarget.c_str(), &old) == 0)
-            fchmod(file.Get(), old.st_mode & 07777);
-        if (fsync(file.Get()) != 0)
+            fchmod(FFile->Get(), old.st_mode & 07777);
+        if (fsync(FFile->Get()) != 0)
             throw EFileError("Cannot write file \"" + FPath + "\": " + ErrnoText());
+        FFile.reset();
         if (rename(FPath.c_str(), FTarget.c_str()) != 0)
             throw EFileError("Cannot replace \"" + FTarget + "\": " + ErrnoText());
         FPath.clear();
@@ -90,7 +74,25 @@ public:
 private:
     std::string FTarget;
     std::string FPath;
+    std::unique_ptr<TFileDescriptor> FFile;
 };
+
+TContainerOutcome OutcomeOf(TCryptStatus status, const std::string &what) {
+    switch (status) {
+    case TCryptStatus::Ok:
+        return TContainerOutcome::Ok;
+    case TCryptStatus::BadCode:
+        return TContainerOutcome::BadCode;
+    case TCryptStatus::BadHeader:
+        return TContainerOutcome::BadVerifier;
+    case TCryptStatus::Truncated:
+        return TContainerOutcome::Truncated;
+    case TCryptStatus::PasswordTooLong:
+    case TCryptStatus::IoError:
+        break;
+    }
+    throw EFileError("Cannot decrypt " + what);
+}
 
 } // namespace
 
@@ -110,15 +112,7 @@ const char *DescribeOutcome(TContainerOutcome outcome) {
     return "unknown outcome";
 }
 
-std::string PlainCopyPathFor(const std::string &containerPath) {
-    return DirectoryOf(containerPath) + PlainCopyName;
-}
-
-std::optional<TSettingsText> ReadSettingsText(const std::string &appDir) {
-    return ReadSettingsContainer(appDir + SettingsFileName);
-}
-
-std::optional<TSettingsText> ReadSettingsContainer(const std::string &containerPath) {
+std::optional<std::string> ReadContainerBytes(const std::string &containerPath) {
     struct stat status {};
     if (stat(containerPath.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -127,37 +121,41 @@ std::optional<TSettingsText> ReadSettingsContainer(const std::string &containerP
     }
     if (!S_ISREG(status.st_mode))
         throw EFileError("\"" + containerPath + "\" is not a file");
-    if (static_cast<std::uint64_t>(status.st_size) > MaxSettingsBytes + 64)
-        throw EFileError("File \"" + containerPath + "\" is too large");
+    return ReadFileBytes(containerPath, MaxContainerBytes);
+}
 
-    const TPlainCopy copy(PlainCopyPathFor(containerPath));
+TSettingsText DecryptSettings(std::string_view container) {
+    std::string plain;
     TSettingsText result;
-    switch (DecryptToFileStatus(containerPath, copy.Path())) {
-    case TCryptStatus::Ok:
-        result.Outcome = TContainerOutcome::Ok;
-        break;
-    case TCryptStatus::BadCode:
-        result.Outcome = TContainerOutcome::BadCode;
-        break;
-    case TCryptStatus::BadHeader:
-        result.Outcome = TContainerOutcome::BadVerifier;
+    result.Outcome = OutcomeOf(DecryptContainerBytes(container, plain), "the settings container");
+    if (!ContainerDecrypted(result.Outcome))
         return result;
-    case TCryptStatus::Truncated:
-        result.Outcome = TContainerOutcome::Truncated;
-        return result;
-    case TCryptStatus::PasswordTooLong:
-    case TCryptStatus::IoError:
-        throw EFileError("Cannot decrypt \"" + containerPath + "\" into \"" + copy.Path() + "\"");
-    }
-    result.Text = ReadFileLinesJoined(copy.Path(), MaxSettingsBytes);
+    if (const std::size_t nul = plain.find('\0'); nul != std::string::npos)
+        result.NulOffset = nul;
+    // A text of lone line ends doubles when joined with CR LF; the reader of a file on disk
+    // refused such a size too.
+    if (plain.size() > MaxSettingsBytes)
+        throw EFileError("The settings text is too large");
+    result.Text = JoinLinesCrLf(plain);
     return result;
 }
 
+std::optional<TSettingsText> ReadSettingsContainer(const std::string &containerPath) {
+    const std::optional<std::string> bytes = ReadContainerBytes(containerPath);
+    if (!bytes)
+        return std::nullopt;
+    return DecryptSettings(*bytes);
+}
+
 void WriteSettingsContainer(const std::string &containerPath, const std::vector<std::string> &lines) {
-    const TPlainCopy copy(PlainCopyPathFor(containerPath));
-    WriteFileLines(copy.Path(), lines);
-    TPendingContainer pending(containerPath);
-    if (!EncryptToFile(copy.Path(), pending.Path()))
-        throw EFileError("Cannot write file \"" + pending.Path() + "\"");
+    const std::optional<std::string> container = EncryptContainerBytes(JoinLinesCrLf(lines));
+    if (!container)
+        throw EFileError("Cannot encrypt the settings for \"" + containerPath + "\"");
+    ReplaceFileAtomically(containerPath, *container);
+}
+
+void ReplaceFileAtomically(const std::string &path, std::string_view bytes) {
+    TPendingFile pending(path);
+    pending.Write(bytes);
     pending.Commit();
 }

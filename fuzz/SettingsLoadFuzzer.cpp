@@ -3,6 +3,7 @@
 #include "branding/BrandingSettings.h"
 #include "branding/BrandingWarnings.h"
 #include "branding/Promotions.h"
+#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "utils/AppInfo.h"
 #include "utils/Random.h"
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     TFixedClock clock;
     TRandomGenerator random(clock);
-    const TPromotions p = ChoosePromotions(settings, random, bannerDir.Path());
+    const TPromotions p = ChoosePromotions(settings, random, TAppDirectory(bannerDir.Path(), true));
     for (const std::string *piece : {&p.WelcomeHtml, &p.BannerImageName, &p.BannerClickAddress,
                                      &p.Link1Caption, &p.Link1Address, &p.Link2Caption, &p.Link2Address})
         RequireIn(text, *piece);

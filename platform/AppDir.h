@@ -1,7 +1,54 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
-// The directory of the running executable, with a trailing '/'. Every file the program reads or
-// writes, except the user's CSV file, lies there.
+// The directory of the running executable, with a trailing '/', resolved through /proc/self/exe:
+// a link on the PATH leads to the real folder.
 std::string ApplicationDirectory();
+
+// Every path beside the executable comes from here. The program folder holds what the brand ships
+// (settings, skin, icon, banners, updater). The files the program writes there (the rewritten
+// settings, result pages, the update information) go to a per-user folder of this copy instead
+// when the user cannot write the program folder, as with an install for all users, and reads of
+// such files look there first: what the original platform does for programs in a protected folder.
+class TAppDirectory final {
+public:
+    // programDir: the folder, a trailing '/' added when missing. writable: whether the user may
+    // write it; tested when not given. stateHome: the per-user state root; empty: from the
+    // environment ($XDG_STATE_HOME, else ~/.local/state).
+    explicit TAppDirectory(std::string programDir, std::optional<bool> writable = std::nullopt,
+                           std::string stateHome = {});
+    static TAppDirectory ForRunningProgram();
+
+    const std::string &ProgramDir() const { return FProgramDir; }
+    // True when written files go to the per-user folder.
+    bool Redirected() const { return FRedirected; }
+    // "<state root>/vellmark/<copy id>/": the copy id comes from the program folder's real path, so
+    // two copies never share one. Not created until something is written.
+    const std::string &UserDir() const { return FUserDir; }
+
+    // A file the program only reads (brand files, the updater): in the program folder.
+    std::string ProgramFile(std::string_view name) const;
+    // Where the program writes name: the program folder, or the per-user folder, created
+    // owner-only (0700) first. Throws EFileError when the per-user folder or a folder above it in
+    // "vellmark/" is a symbolic link, not a folder, or someone else's.
+    std::string WritableFile(std::string_view name) const;
+    // The per-user file name when redirected and it exists as a regular file in a per-user folder
+    // that passes the checks above; a link is never followed.
+    std::optional<std::string> UserFile(std::string_view name) const;
+    // Where the program reads a file it may have written: UserFile, else the program folder's.
+    std::string ReadableFile(std::string_view name) const;
+
+private:
+    std::string FProgramDir;
+    std::string FUserDir;
+    bool FRedirected;
+};
+
+// The folder name of a copy: its real path's last part (letters, digits, '.', '_' and '-' only)
+// and 16 hex digits of the path's SHA-256.
+std::string CopyIdFor(const std::string &realProgramDir);
+// $XDG_STATE_HOME when it is an absolute path, else the home folder + "/.local/state".
+std::string DefaultStateHome();

@@ -1,6 +1,7 @@
 #include "search/PageFetcher.h"
 
 #include "net/HttpClient.h"
+#include "platform/AppDir.h"
 #include "search/SearchView.h"
 #include "utils/FileError.h"
 #include "utils/Random.h"
@@ -35,15 +36,14 @@ private:
 } // namespace
 
 TPageFetcher::TPageFetcher(THttpClient &client, ISearchView &view, TRandomGenerator &random,
-                           std::string appDir, std::size_t maxPageBytes)
-    : FClient(client), FView(view), FRandom(random), FAppDir(std::move(appDir)), FMaxPageBytes(maxPageBytes) {
-}
+                           const TAppDirectory &dir, std::size_t maxPageBytes)
+    : FClient(client), FView(view), FRandom(random), FDir(dir), FMaxPageBytes(maxPageBytes) {}
 
 bool TPageFetcher::DownloadPage(const std::string &url, TWorkBuffer &page) {
     if (FView.StopFlag())
         return false;
 
-    const std::string path = FAppDir + "test" + std::to_string(FRandom.RandomIndex(1000)) + ".html";
+    const std::string path = FDir.WritableFile("test" + std::to_string(FRandom.RandomIndex(1000)) + ".html");
     // Not being able to create the file is no network failure: it escapes to the driver. Only a
     // file this call created is removed; one it could not replace is left as it was.
     TDownloadFile file(path, FMaxPageBytes);

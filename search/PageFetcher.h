@@ -7,6 +7,7 @@
 #include "search/PageFile.h"
 
 class ISearchView;
+class TAppDirectory;
 class THttpClient;
 class TRandomGenerator;
 class TWorkBuffer;
@@ -31,11 +32,12 @@ public:
 };
 
 // DownloadPage over the search client (IdHTTP2), through a temporary "test<N>.html" in the
-// application directory, and the logic of the client's three progress handlers.
+// folder the application directory service gives for written files, and the logic of the
+// client's three progress handlers.
 class TPageFetcher final : public IPageFetcher {
 public:
-    // appDir ends with '/'. The random generator is the one the search reseeds.
-    TPageFetcher(THttpClient &client, ISearchView &view, TRandomGenerator &random, std::string appDir,
+    // The random generator is the one the search reseeds.
+    TPageFetcher(THttpClient &client, ISearchView &view, TRandomGenerator &random, const TAppDirectory &dir,
                  std::size_t maxPageBytes = MaxPageBytes);
 
     bool DownloadPage(const std::string &url, TWorkBuffer &page) override;
@@ -52,6 +54,6 @@ private:
     THttpClient &FClient;
     ISearchView &FView;
     TRandomGenerator &FRandom;
-    std::string FAppDir;
+    const TAppDirectory &FDir;
     std::size_t FMaxPageBytes;
 };

@@ -22,7 +22,11 @@ TByteBlock ReadPageFile(const std::string &path, std::size_t maxBytes) {
 
 TDownloadFile::TDownloadFile(const std::string &path, std::size_t maxBytes)
     : FPath(path), FMaxBytes(maxBytes), FBuffer(std::make_unique_for_overwrite<char[]>(BufferSize)) {
-    FFd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A file of this name left behind goes first; the new one is created afresh and never through
+    // a link, so nothing planted under the name can redirect the download into another file. A
+    // name that cannot be removed makes the exclusive create below fail.
+    unlink(path.c_str());
+    FFd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (FFd < 0)
         throw EFileError("Cannot create file \"" + path + "\": " + std::strerror(errno));
     setp(FBuffer.get(), FBuffer.get() + BufferSize);

@@ -21,7 +21,8 @@ TByteBlock ReadPageFile(const std::string &path, std::size_t maxBytes = MaxPageB
 // which the owning std::ostream turns into its bad state (and rethrows when asked to).
 class TDownloadFile final : public std::streambuf {
 public:
-    // Throws EFileError when the file cannot be created.
+    // Replaces a file of that name by a new private one, created exclusively and without following
+    // a link. Throws EFileError when the file cannot be created.
     TDownloadFile(const std::string &path, std::size_t maxBytes);
     ~TDownloadFile() override;
     TDownloadFile(const TDownloadFile &) = delete;

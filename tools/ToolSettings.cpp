@@ -110,6 +110,10 @@ int RunLastNewsId(const std::vector<std::string> &arguments) {
         return Fail("last-news-id", "no such file: " + path);
     case TLastNewsWrite::NotRead:
         return Fail("last-news-id", path + " could not be read, so it was left unchanged");
+    case TLastNewsWrite::HoldsNul:
+        return Fail("last-news-id",
+                    path + " holds a NUL byte, where reading stops: rewriting it would lose every "
+                           "value after it, so it was left unchanged");
     case TLastNewsWrite::BadId:
         return Fail("last-news-id", "an id is a decimal integer (an optional sign and at most 20 digits); " +
                                         path + " is unchanged");

@@ -1,5 +1,6 @@
 // vellmark-tool check-update: asks an update server what Check Updates would be told.
 #include "net/HttpClient.h"
+#include "platform/AppDir.h"
 #include "platform/BuildConfig.h"
 #include "platform/Clock.h"
 #include "tools/ToolCommand.h"
@@ -48,7 +49,7 @@ int RunCheckUpdate(const std::vector<std::string> &arguments) {
     const TScratchDir dir;
     THttpClient client(SystemClock());
     EndCallsOnInterrupt(client);
-    const TUpdateCheckResult result = CheckForUpdate(client, baseUrl, dir.Dir(), {});
+    const TUpdateCheckResult result = CheckForUpdate(client, baseUrl, TAppDirectory(dir.Dir(), true), {});
     if (InterruptSignal() != 0)
         return 1; // the scratch directory goes; main reports the signal
     switch (result.Kind) {

@@ -1,6 +1,7 @@
 #include "update/UpdateCheck.h"
 
 #include "net/HttpClient.h"
+#include "platform/AppDir.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramStarter.h"
 #include "update/DownloadToFile.h"
@@ -42,9 +43,9 @@ std::string UpdateOfferText(const std::string &version) {
     return UpdateOfferTextStart + version + UpdateOfferTextEnd;
 }
 
-TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const std::string &appDir,
+TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const TAppDirectory &dir,
                                   const TMessagePump &pump) {
-    const std::string localPath = appDir + UpdateInfoFileName;
+    const std::string localPath = dir.WritableFile(UpdateInfoFileName);
     if (!DownloadToFile(client, baseUrl + UpdateInfoFileName, localPath, pump) || !FileExists(localPath))
         return {TUpdateCheckResult::EKind::Failed, {}};
     TUpdateInfo info = ReadUpdateInfoFile(localPath);
@@ -73,7 +74,7 @@ TUpdateOutcome TUpdateCheck::Run(bool silent) {
             throw EUpdateCheckEnded();
     };
     const TUpdateCheckResult result =
-        CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.AppDir, pump);
+        CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.Directory, pump);
     if (closed())
         return TUpdateOutcome::WindowClosed;
     IMessageBox &box = FContext.MessageBox;
@@ -92,7 +93,7 @@ TUpdateOutcome TUpdateCheck::Run(bool silent) {
 
     if (!box.Show(TMsgKind::Information, UpdateOfferText(result.Version), TMsgButtons::OkCancel))
         return TUpdateOutcome::Declined;
-    const std::string updater = FContext.AppDir + UpdaterFileName;
+    const std::string updater = FContext.Directory.ProgramFile(UpdaterFileName);
     if (!FileExists(updater)) {
         box.Show(TMsgKind::Warning, UpdaterMissingText, TMsgButtons::Ok);
         return TUpdateOutcome::UpdaterMissing;

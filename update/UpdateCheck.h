@@ -7,6 +7,7 @@
 
 class IMessageBox;
 class IProgramStarter;
+class TAppDirectory;
 class THttpClient;
 
 // The updater program beside the executable.
@@ -43,10 +44,10 @@ struct TUpdateCheckResult {
     std::string Version; // Offer: the "Version" text exactly as read
 };
 
-// Downloads baseUrl + "mainappupdate.inf" over client into appDir (which ends with '/') and
-// compares its version with AppVersion. The file stays in appDir after a successful download.
+// Downloads baseUrl + "mainappupdate.inf" over client to where dir keeps written files and
+// compares its version with AppVersion. The file stays there after a successful download.
 // Throws EFileError when the file cannot be created there.
-TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const std::string &appDir,
+TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const TAppDirectory &dir,
                                   const TMessagePump &pump);
 
 // What the main window lends the check.
@@ -55,7 +56,7 @@ struct TUpdateContext {
     IMessageBox &MessageBox; // the window's msgMain
     IProgramStarter &ProgramStarter;
     std::string BaseUrl;                   // the update folder, ending with '/'
-    std::string AppDir;                    // the application directory, ending with '/'
+    const TAppDirectory &Directory;        // the information file's place and the updater's
     TMessagePump Pump;                     // lets pending window events run once before the download
     std::function<void()> CloseMainWindow; // called once the updater is running
     std::function<bool()> WindowClosed;    // true once the user has closed the main window

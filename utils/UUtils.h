@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,3 +43,9 @@ bool EncryptToFile(const std::string &plainPath, const std::string &containerPat
 // DecryptToFile, telling why it failed (see branding/AesLib.h): a verifier mismatch wrote nothing,
 // a failed authentication code wrote the whole decrypted text.
 TCryptStatus DecryptToFileStatus(const std::string &containerPath, const std::string &plainPath);
+
+// The same container operations in memory, so the settings' plain text never lies on disk.
+// Decrypting a failed verifier leaves plain empty; a failed authentication code leaves the whole
+// decrypted text. Encrypting answers nothing when the cipher fails.
+TCryptStatus DecryptContainerBytes(std::string_view container, std::string &plain);
+std::optional<std::string> EncryptContainerBytes(std::string_view plain);

@@ -5,6 +5,7 @@
 #include "utils/UUtils.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -51,4 +52,22 @@ bool EncryptToFile(const std::string &plainPath, const std::string &containerPat
     const bool ok = cipher.EncryptStream(in, out);
     out.close();
     return ok && !out.fail();
+}
+
+TCryptStatus DecryptContainerBytes(std::string_view container, std::string &plain) {
+    std::istringstream in{std::string(container)};
+    std::ostringstream out;
+    TEncryption cipher(BuiltInPassword, ContainerChunkSize);
+    const bool ok = cipher.DecryptStream(in, out, static_cast<std::int64_t>(container.size()));
+    plain = std::move(out).str();
+    return ok ? TCryptStatus::Ok : cipher.Status();
+}
+
+std::optional<std::string> EncryptContainerBytes(std::string_view plain) {
+    std::istringstream in{std::string(plain)};
+    std::ostringstream out;
+    TEncryption cipher(BuiltInPassword, ContainerChunkSize);
+    if (!cipher.EncryptStream(in, out))
+        return std::nullopt;
+    return std::move(out).str();
 }

@@ -1,7 +1,8 @@
 // The News button, the News window and the message poll against a loopback news service, with
 // the poll's silent update check going to a loopback update server.
-#include "branding/LastNewsId.h"
+#include "branding/CopySettings.h"
 #include "news/FNews.h"
+#include "platform/AppDir.h"
 #include "tests/app/BrandedWindow.h"
 #include "tests/app/LoopbackService.h"
 #include "utils/TextLines.h"
@@ -112,6 +113,8 @@ protected:
         Brand(SettingsText(tags));
         TMainServices services = Services();
         services.UpdateBaseURL = FUpdate->Url("/liveupdate/vellmark/");
+        services.ApplicationDirWritable = FDirWritable;
+        services.StateHome = FStateHome;
         FWindow = Create(std::move(services));
         Show(*FWindow);
         return *FWindow;
@@ -180,6 +183,9 @@ protected:
     std::unique_ptr<TLoopbackService> FNews;
     std::atomic<int> FUpdatesBeforePoll{-1};
     std::unique_ptr<TfrmMain> FWindow;
+    // Whether the user may write the program folder (default: tested), and the per-user state root.
+    std::optional<bool> FDirWritable;
+    std::string FStateHome;
 };
 
 const TReply ThreeRecords{200,
@@ -342,7 +348,7 @@ TEST_F(FMainNewsTest, SelectingAnItemSendsOneDetailsRequestAndStoresItsId) {
         for (int row : {1, 2, 0}) {
             ClickItem(news, row);
             documents.push_back(news.prfEditorNews->toPlainText());
-            stored.push_back(ReadLastNewsId(FDir.Dir()));
+            stored.push_back(ReadLastNewsId(TAppDirectory(FDir.Dir(), true)));
             requestCounts.push_back(NewsRequests("newsid").size());
         }
         cursorsBack = !news.Busy() && news.cursor().shape() != Qt::WaitCursor &&
@@ -364,17 +370,22 @@ TEST_F(FMainNewsTest, SelectingAnItemSendsOneDetailsRequestAndStoresItsId) {
     EXPECT_THAT(stored, ElementsAre("11", "9", "12"));
     EXPECT_TRUE(cursorsBack);
     EXPECT_THAT(Boxes(), IsEmpty());
-    EXPECT_EQ(ReadLastNewsId(FDir.Dir()), "12");
+    EXPECT_EQ(ReadLastNewsId(TAppDirectory(FDir.Dir(), true)), "12");
 }
 
-// The settings file cannot be rewritten (its plain copy's name is taken by a folder that cannot be
-// removed): the error is reported, the item is still shown and the window stays usable.
+// The settings file cannot be rewritten (the program folder is read-only and the per-user folder's
+// place is taken by a file): the error is reported, the item is still shown and the window stays
+// usable.
 TEST_F(FMainNewsTest, ASettingsFileThatCannotBeRewrittenLeavesTheWindowUsable) {
     TNewsScript script{ThreeRecords, {}, {}};
     script.details["11"] = {200, "$3Cb$3EHi$3C/b$3E" + Sep + "OK", false};
+    const TTempDir state;
+    const std::filesystem::path blocker = state.File("vellmark");
+    WriteFileBytes(blocker, "not a folder");
+    FDirWritable = false;
+    FStateHome = state.Dir();
     TfrmMain &window = Open(script, {{"LastNewsId", "5"}});
-    const std::filesystem::path blocker = FDir.File("dbsettings.sim");
-    std::filesystem::create_directories(blocker / "inside");
+    const std::string before = ReadFileBytes(FDir.File("dbsettings.dat"));
     QString document;
     bool usable = false;
     OnNews([&](TfrmNews &news) {
@@ -386,10 +397,10 @@ TEST_F(FMainNewsTest, ASettingsFileThatCannotBeRewrittenLeavesTheWindowUsable) {
     EXPECT_EQ(document, QStringLiteral("Hi"));
     EXPECT_TRUE(usable);
     ASSERT_EQ(FCrashBox.Shown.size(), 1u);
-    EXPECT_NE(FCrashBox.Shown[0].text.find("dbsettings.sim"), std::string::npos);
+    EXPECT_NE(FCrashBox.Shown[0].text.find(blocker.string()), std::string::npos);
     FCrashBox.Shown.clear();
-    std::filesystem::remove_all(blocker);
-    EXPECT_EQ(ReadLastNewsId(FDir.Dir()), "5");
+    EXPECT_EQ(ReadFileBytes(FDir.File("dbsettings.dat")), before);
+    EXPECT_EQ(ReadLastNewsId(window.AppDirectory()), "5");
 }
 
 TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas) {
@@ -432,7 +443,7 @@ TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas)
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(Field(details[0], "newsid"), "11");
     EXPECT_EQ(document, QStringLiteral("Hi"));
-    EXPECT_EQ(ReadLastNewsId(FDir.Dir()), "11");
+    EXPECT_EQ(ReadLastNewsId(TAppDirectory(FDir.Dir(), true)), "11");
     EXPECT_TRUE(window.btnNews->isEnabled());
     EXPECT_TRUE(window.btnUpdate->isEnabled());
 }
@@ -466,7 +477,7 @@ TEST_P(DetailsFailureTest, AFailedDetailsRequestKeepsTheDocumentAndTheStoredId) 
     window.btnNewsClick();
     EXPECT_EQ(NewsRequests("newsid").size(), 2u);
     EXPECT_EQ(document, QStringLiteral("Hi"));
-    EXPECT_EQ(ReadLastNewsId(FDir.Dir()), "11");
+    EXPECT_EQ(ReadLastNewsId(TAppDirectory(FDir.Dir(), true)), "11");
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_TRUE(unlocked);
 }

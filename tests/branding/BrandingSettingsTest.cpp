@@ -1,6 +1,7 @@
 // The settings load on small settings texts, each encrypted into a real dbsettings.dat.
 #include "branding/BrandingSettings.h"
 #include "branding/BrandingLoad.h"
+#include "platform/AppDir.h"
 #include "tests/branding/BrandingTestSupport.h"
 #include "tests/branding/ContainerTestSupport.h"
 #include "utils/Random.h"
@@ -165,7 +166,7 @@ TEST(BrandingSettings, LoadsEachSettingsFile) {
         SCOPED_TRACE(c.name);
         TTempDir dir;
         WriteContainer(dir.File("dbsettings.dat"), c.text);
-        const auto load = LoadBrandingSettings(dir.Dir(), random);
+        const auto load = LoadBrandingSettings(TAppDirectory(dir.Dir(), true), random);
         ASSERT_TRUE(load);
         EXPECT_EQ(load->Outcome, TContainerOutcome::Ok);
         const auto dump = Dump(load->Settings);
@@ -182,7 +183,7 @@ TEST(BrandingSettings, MissingFileChangesNothing) {
     TTempDir dir;
     WriteFileBytes(dir.File("mainskin.dat"), "");
     WriteFileBytes(dir.File("main.ico"), "");
-    EXPECT_FALSE(LoadBrandingSettings(dir.Dir(), random));
+    EXPECT_FALSE(LoadBrandingSettings(TAppDirectory(dir.Dir(), true), random));
     EXPECT_EQ(FileNames(dir), (std::set<std::string>{"main.ico", "mainskin.dat"}));
 }
 
@@ -207,7 +208,7 @@ TEST(BrandingSettings, DamagedContainersLoadAsTheyDecrypt) {
         std::string container = ReadFileBytes(dir.File("dbsettings.dat"));
         container[c.flip] = static_cast<char>(container[c.flip] ^ 0x01);
         WriteFileBytes(dir.File("dbsettings.dat"), container);
-        const auto load = LoadBrandingSettings(dir.Dir(), random);
+        const auto load = LoadBrandingSettings(TAppDirectory(dir.Dir(), true), random);
         ASSERT_TRUE(load);
         EXPECT_EQ(load->Outcome, c.outcome);
         EXPECT_EQ(load->Settings.Caption, c.caption);
@@ -221,7 +222,7 @@ TEST(BrandingSettings, FindsSkinAndIconBesideTheSettings) {
     TRandomGenerator random(clock);
     TTempDir dir;
     WriteContainer(dir.File("dbsettings.dat"), Tag("ApplicationName", "Example"));
-    auto load = LoadBrandingSettings(dir.Dir(), random);
+    auto load = LoadBrandingSettings(TAppDirectory(dir.Dir(), true), random);
     ASSERT_TRUE(load);
     EXPECT_FALSE(load->SkinFileExists);
     EXPECT_FALSE(load->Skin);
@@ -229,7 +230,7 @@ TEST(BrandingSettings, FindsSkinAndIconBesideTheSettings) {
 
     std::filesystem::copy_file(DemoBrandDir + "mainskin.dat", dir.File("mainskin.dat"));
     std::filesystem::copy_file(DemoBrandDir + "main.ico", dir.File("main.ico"));
-    load = LoadBrandingSettings(dir.Dir(), random);
+    load = LoadBrandingSettings(TAppDirectory(dir.Dir(), true), random);
     ASSERT_TRUE(load);
     EXPECT_TRUE(load->SkinFileExists);
     ASSERT_TRUE(load->Skin);
@@ -238,7 +239,7 @@ TEST(BrandingSettings, FindsSkinAndIconBesideTheSettings) {
 
     // A skin that is no gzip is there but gives nothing: the built-in skin stays.
     WriteFileBytes(dir.File("mainskin.dat"), "QWidget { color: red; }");
-    load = LoadBrandingSettings(dir.Dir(), random);
+    load = LoadBrandingSettings(TAppDirectory(dir.Dir(), true), random);
     ASSERT_TRUE(load);
     EXPECT_TRUE(load->SkinFileExists);
     EXPECT_FALSE(load->Skin);

@@ -1,6 +1,7 @@
 // The last read news id in the settings container: read anywhere, written back line by line.
-#include "branding/LastNewsId.h"
+#include "branding/CopySettings.h"
 #include "branding/SettingsFile.h"
+#include "platform/AppDir.h"
 #include "tests/branding/BrandingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,54 +19,55 @@ protected:
     std::string Plain() const { return DecryptContainer(Container()); }
 
     TTempDir dir;
+    const TAppDirectory directory{dir.Dir(), true};
 };
 
 TEST_F(LastNewsIdFile, MissingSettingsFile) {
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "");
-    EXPECT_FALSE(WriteLastNewsId(dir.Dir(), "1234"));
+    EXPECT_EQ(ReadLastNewsId(directory), "");
+    EXPECT_EQ(WriteLastNewsId(directory, "1234"), TLastNewsWrite::NoSettingsFile);
     EXPECT_TRUE(FileNames(dir).empty());
 }
 
 TEST_F(LastNewsIdFile, AppendsThenReplacesItsLineAndWritesCrLf) {
     Brand("<%%ApplicationName%%>Example<%%/ApplicationName%%>\nsecond line\rthird\r\n");
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "");
+    EXPECT_EQ(ReadLastNewsId(directory), "");
     const std::string before = ReadFileBytes(Container());
 
-    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "1234"));
+    ASSERT_EQ(WriteLastNewsId(directory, "1234"), TLastNewsWrite::Written);
     EXPECT_EQ(Plain(), "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\nsecond line\r\nthird\r\n"
                        "<%%LastNewsId%%>1234<%%/LastNewsId%%>\r\n");
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "1234");
+    EXPECT_EQ(ReadLastNewsId(directory), "1234");
     // A new salt: the container differs from its first byte on.
     const std::string after = ReadFileBytes(Container());
     EXPECT_NE(after.substr(0, 8), before.substr(0, 8));
 
-    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "1240"));
+    ASSERT_EQ(WriteLastNewsId(directory, "1240"), TLastNewsWrite::Written);
     EXPECT_EQ(Plain(), "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\nsecond line\r\nthird\r\n"
                        "<%%LastNewsId%%>1240<%%/LastNewsId%%>\r\n");
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "1240");
+    EXPECT_EQ(ReadLastNewsId(directory), "1240");
     // No plain copy and no temporary file stay behind.
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
 }
 
 TEST_F(LastNewsIdFile, ReplacesTheWholeLineHoldingTheMarker) {
     Brand("<%%AboutText%%>a<%%/AboutText%%><%%LastNewsId%%>7<%%/LastNewsId%%>\r\nafter\r\n");
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "7");
-    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "8"));
+    EXPECT_EQ(ReadLastNewsId(directory), "7");
+    ASSERT_EQ(WriteLastNewsId(directory, "8"), TLastNewsWrite::Written);
     EXPECT_EQ(Plain(), "<%%LastNewsId%%>8<%%/LastNewsId%%>\r\nafter\r\n");
 }
 
 TEST_F(LastNewsIdFile, LowerCaseMarkerIsReadButNotReplaced) {
     Brand("<%%lastnewsid%%>5<%%/LASTNEWSID%%>\r\n");
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "5");
-    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "9"));
+    EXPECT_EQ(ReadLastNewsId(directory), "5");
+    ASSERT_EQ(WriteLastNewsId(directory, "9"), TLastNewsWrite::Written);
     EXPECT_EQ(Plain(), "<%%lastnewsid%%>5<%%/LASTNEWSID%%>\r\n<%%LastNewsId%%>9<%%/LastNewsId%%>\r\n");
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), "5");
+    EXPECT_EQ(ReadLastNewsId(directory), "5");
 }
 
 TEST_F(LastNewsIdFile, KeepsTheContainersPermissions) {
     Brand("x\r\n");
     ASSERT_EQ(chmod(Container().c_str(), 0640), 0);
-    ASSERT_TRUE(WriteLastNewsId(dir.Dir(), "1"));
+    ASSERT_EQ(WriteLastNewsId(directory, "1"), TLastNewsWrite::Written);
     struct stat status {};
     ASSERT_EQ(stat(Container().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -86,7 +88,7 @@ TEST_F(LastNewsIdFile, LeavesAContainerItCouldNotReadByteForByte) {
         damaged[c.flip] = static_cast<char>(damaged[c.flip] ^ 0x20);
         WriteFileBytes(Container(), damaged);
         EXPECT_EQ(StoreLastNewsId(Container(), "99"), TLastNewsWrite::NotRead);
-        EXPECT_FALSE(WriteLastNewsId(dir.Dir(), "99"));
+        EXPECT_EQ(WriteLastNewsId(directory, "99"), TLastNewsWrite::NotRead);
         EXPECT_EQ(ReadFileBytes(Container()), damaged);
         EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
     }
@@ -123,19 +125,6 @@ TEST_F(LastNewsIdFile, ARewriteTheReaderWouldRefuseLeavesTheFile) {
     EXPECT_EQ(ReadFileBytes(Container()), before);
 }
 
-TEST(SettingsFile, PlainCopyIsFreshPrivateAndGone) {
-    TTempDir dir;
-    WriteContainer(dir.File("dbsettings.dat"), "<%%ApplicationName%%>Example<%%/ApplicationName%%>");
-    // Whatever stands under the copy's name is replaced, never written through.
-    WriteFileBytes(dir.File("victim"), "keep");
-    std::filesystem::create_symlink(dir.File("victim"), dir.File("dbsettings.sim"));
-    const auto text = ReadSettingsText(dir.Dir());
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->Text, "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n");
-    EXPECT_EQ(ReadFileBytes(dir.File("victim")), "keep");
-    EXPECT_EQ(FileNames(dir), (std::set<std::string>{"dbsettings.dat", "victim"}));
-}
-
 TEST(SettingsFile, OutcomesOfDamagedContainers) {
     TTempDir dir;
     const std::string path = dir.File("dbsettings.dat");
@@ -162,18 +151,30 @@ TEST(SettingsFile, OutcomesOfDamagedContainers) {
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
 }
 
-// An error after the plain copy was made still removes it.
-TEST(SettingsFile, PlainCopyIsDeletedWhenReadingItFails) {
-    TTempDir dir;
-    WriteFileBytes(dir.File("big.txt"), std::string(MaxSettingsBytes + 1, 'a'));
-    ASSERT_TRUE(EncryptToFile(dir.File("big.txt"), dir.File("dbsettings.dat")));
-    std::filesystem::remove(dir.File("big.txt"));
-    EXPECT_THROW(ReadSettingsText(dir.Dir()), EFileError);
+// The reader stops at a NUL byte: what follows it is never read, and a rewrite of what was read
+// would drop it for good.
+TEST_F(LastNewsIdFile, LeavesATextHoldingANulByteForByte) {
+    const std::string text = std::string("<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n\0", 53) +
+                             "<%%AboutText%%>after the NUL<%%/AboutText%%>\r\n";
+    Brand(text);
+    const auto read = ReadSettingsContainer(Container());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Text, "<%%ApplicationName%%>Example<%%/ApplicationName%%>\r\n");
+    EXPECT_EQ(read->NulOffset, std::optional<std::size_t>(52));
+    const std::string before = ReadFileBytes(Container());
+    EXPECT_EQ(StoreLastNewsId(Container(), "5"), TLastNewsWrite::HoldsNul);
+    EXPECT_EQ(WriteLastNewsId(directory, "5"), TLastNewsWrite::HoldsNul);
+    EXPECT_EQ(ReadFileBytes(Container()), before);
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
+}
 
+TEST(SettingsFile, RefusesATextLargerThanTheReaderTakes) {
+    TTempDir dir;
+    WriteContainer(dir.File("dbsettings.dat"), std::string(MaxSettingsBytes + 1, 'a'));
+    EXPECT_THROW(ReadSettingsContainer(dir.File("dbsettings.dat")), EFileError);
     // Far too large: refused before anything is decrypted.
-    std::filesystem::resize_file(dir.File("dbsettings.dat"), MaxSettingsBytes + 100);
-    EXPECT_THROW(ReadSettingsText(dir.Dir()), EFileError);
+    std::filesystem::resize_file(dir.File("dbsettings.dat"), MaxContainerBytes + 1);
+    EXPECT_THROW(ReadSettingsContainer(dir.File("dbsettings.dat")), EFileError);
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"dbsettings.dat"});
 }
 

@@ -3,6 +3,7 @@
 // seed = seed * 134775813 + 1 (mod 2^32), index = (n * seed) >> 32.
 #include "branding/Promotions.h"
 #include "branding/BrandingSettings.h"
+#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "tests/branding/BrandingTestSupport.h"
 #include "utils/Random.h"
@@ -56,7 +57,7 @@ TPromotions Choose(const TBrandingSettings &settings, std::deque<std::uint64_t> 
                    const std::string &dir, int expectedDraws) {
     TCounterClock clock(std::move(counters));
     TRandomGenerator random(clock);
-    TPromotions promotions = ChoosePromotions(settings, random, dir);
+    TPromotions promotions = ChoosePromotions(settings, random, TAppDirectory(dir, true));
     EXPECT_EQ(clock.reads, expectedDraws) << "one reseed before each draw";
     return promotions;
 }

@@ -3,6 +3,7 @@
 #include "branding/BrandingValues.h"
 #include "net/HttpClient.h"
 #include "news/NewsClient.h"
+#include "platform/AppDir.h"
 #include "platform/BuildConfig.h"
 #include "platform/Clock.h"
 #include "search/PageFetcher.h"
@@ -93,11 +94,12 @@ protected:
 
     TDevServerProcess server{{"--quiet"}};
     TTempDir appDir;
+    TAppDirectory directory{appDir.Dir(), true};
     TFakeSearchView view;
     TFakeClock clock;
     TRandomGenerator random{clock};
     THttpClient client{SystemClock(), 5000};
-    TPageFetcher fetcher{client, view, random, appDir.Dir()};
+    TPageFetcher fetcher{client, view, random, directory};
     TSearchDriver driver{view, fetcher, random, clock, server.Host(), BuildConfig::ImageSearchPrefix};
     int sleeps = 0;
 };

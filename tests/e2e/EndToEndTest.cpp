@@ -2,8 +2,9 @@
 // stage playing the search engine, the reseller's news service and the publisher's update server.
 #include "app/CrashReporter.h"
 #include "app/FMain.h"
-#include "branding/LastNewsId.h"
+#include "branding/CopySettings.h"
 #include "news/FNews.h"
+#include "platform/AppDir.h"
 #include "platform/BrowserCommand.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramStarter.h"
@@ -251,7 +252,7 @@ TEST(EndToEnd, TheDemoCopyDoesItsWholeJob) {
                                    QStringLiteral("Welcome to Vellmark")}));
     EXPECT_EQ(newestId, "14");
     EXPECT_TRUE(shownDocument.contains(QStringLiteral("Vellmark 2.1 is out")));
-    EXPECT_EQ(ReadLastNewsId(dir.Dir()), newestId);
+    EXPECT_EQ(ReadLastNewsId(TAppDirectory(dir.Dir(), true)), newestId);
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts.front();
 
     // The next poll finds nothing unread: no balloon (its update check is answered Cancel again).

@@ -2,6 +2,7 @@
 // started, and what stays in the application directory.
 #include "update/UpdateCheck.h"
 #include "net/HttpClient.h"
+#include "platform/AppDir.h"
 #include "platform/Clock.h"
 #include "tests/support/TempDir.h"
 #include "tests/update/UpdateTestSupport.h"
@@ -58,7 +59,8 @@ TEST(CheckForUpdate, DecidesFromTheServersVersion) {
         SCOPED_TRACE(c.name);
         TTempDir appDir;
         server.SetInfo(c.status, c.body);
-        const TUpdateCheckResult result = CheckForUpdate(client, server.BaseUrl(), appDir.Dir(), {});
+        const TUpdateCheckResult result =
+            CheckForUpdate(client, server.BaseUrl(), TAppDirectory(appDir.Dir(), true), {});
         EXPECT_EQ(result.Kind, c.kind);
         EXPECT_EQ(result.Version, c.version);
         const std::string local = appDir.File(UpdateInfoFileName);
@@ -74,15 +76,16 @@ TEST(CheckForUpdate, FailsWhenTheServerCannotBeReachedOrTheFileIsGone) {
     TTempDir appDir;
     THttpClient client{SystemClock(), 5000};
     const std::string refused = "http://127.0.0.1:" + std::to_string(updatetest::RefusedPort()) + "/";
-    EXPECT_EQ(CheckForUpdate(client, refused, appDir.Dir(), {}).Kind, EKind::Failed);
+    EXPECT_EQ(CheckForUpdate(client, refused, TAppDirectory(appDir.Dir(), true), {}).Kind, EKind::Failed);
 
     // Something run by the pump removes the file: the download itself went well.
     TFakeUpdateServer server;
     server.SetInfo(200, InfoFile("3"));
     const std::string local = appDir.File(UpdateInfoFileName);
-    EXPECT_EQ(
-        CheckForUpdate(client, server.BaseUrl(), appDir.Dir(), [&] { std::filesystem::remove(local); }).Kind,
-        EKind::Failed);
+    EXPECT_EQ(CheckForUpdate(client, server.BaseUrl(), TAppDirectory(appDir.Dir(), true),
+                             [&] { std::filesystem::remove(local); })
+                  .Kind,
+              EKind::Failed);
     EXPECT_TRUE(std::filesystem::is_empty(appDir.Path()));
 }
 
@@ -90,8 +93,9 @@ enum class TUpdater { None, Present };
 
 class UpdateCheckTest : public testing::Test {
 protected:
-    TUpdateContext Context(IProgramStarter &starter) {
-        return {client, box, starter, server.BaseUrl(), appDir.Dir(), {}, [this] { ++closes; }, {}};
+    TUpdateContext Context(IProgramStarter &starter) { return Context(starter, directory); }
+    TUpdateContext Context(IProgramStarter &starter, const TAppDirectory &dir) {
+        return {client, box, starter, server.BaseUrl(), dir, {}, [this] { ++closes; }, {}};
     }
     void AddUpdater(const std::string &content = "#!/bin/sh\nexit 0\n",
                     std::filesystem::perms perms = std::filesystem::perms::owner_all) {
@@ -101,6 +105,7 @@ protected:
 
     TFakeUpdateServer server;
     TTempDir appDir;
+    const TAppDirectory directory{appDir.Dir(), true};
     const std::string updater = appDir.File("Updater.exe");
     const std::string infoFile = appDir.File(UpdateInfoFileName);
     THttpClient client{SystemClock(), 5000};
@@ -269,9 +274,8 @@ TEST_F(UpdateCheckTest, AWindowClosedDuringTheCheckEndsItQuietly) {
 
 TEST_F(UpdateCheckTest, AnInformationFileThatCannotBeCreatedReachesTheCaller) {
     server.SetInfo(200, InfoFile("2.1"));
-    TUpdateContext context = Context(starter);
-    context.AppDir = appDir.Dir() + "missing/";
-    TUpdateCheck check(context);
+    const TAppDirectory missing(appDir.Dir() + "missing/", true);
+    TUpdateCheck check(Context(starter, missing));
     EXPECT_THROW(check.CheckUpdates(false), EFileError);
     EXPECT_FALSE(check.Running());
     EXPECT_TRUE(box.shown.empty());
