@@ -4,7 +4,6 @@
 #include "utils/Digest.h"
 #include "utils/FileError.h"
 #include "utils/TextLines.h"
-#include "utils/TextUtils.h"
 
 #include <vector>
 
@@ -32,7 +31,8 @@ bool UserSettingsMadeFrom(const TAppDirectory &dir, const std::string &programCo
     if (!origin)
         return false;
     try {
-        return TrimBlanks(ReadFileBytes(*origin, MaxOriginFileBytes)) == Sha256Hex(programContainer);
+        const std::string recorded = ReadFileBytes(*origin, MaxOriginFileBytes);
+        return recorded.substr(0, recorded.find_first_of("\r\n")) == Sha256Hex(programContainer);
     } catch (const EFileError &) {
         return false;
     }
