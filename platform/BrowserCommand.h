@@ -26,3 +26,7 @@ private:
 };
 
 IBrowserCommandSource &SystemBrowserCommandSource();
+
+// Started in this order with the address when no default browser is configured: the desktop's
+// generic opener, then Debian's alternatives for a browser.
+inline constexpr const char *FallbackBrowserOpeners[] = {"xdg-open", "x-www-browser", "sensible-browser"};

@@ -106,13 +106,19 @@ std::string BrowserProgramFromCommand(std::string_view command) {
 }
 
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter) {
-    const std::string command = browsers.DefaultHttpCommand();
-    if (command.empty())
-        return false;
     // The address is the whole parameter string: an empty one means no argument, not an empty one.
     std::vector<std::string> arguments;
     if (!address.empty())
         arguments.push_back(address);
-    starter.Start(BrowserProgramFromCommand(command), arguments);
-    return true;
+    const std::string command = browsers.DefaultHttpCommand();
+    if (!command.empty()) {
+        starter.Start(BrowserProgramFromCommand(command), arguments);
+        return true;
+    }
+    // No handler configured for http, as on a bare desktop: the generic openers, in turn, until one
+    // of them starts.
+    for (const char *opener : FallbackBrowserOpeners)
+        if (starter.Start(opener, arguments))
+            return true;
+    return false;
 }

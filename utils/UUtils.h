@@ -30,8 +30,9 @@ std::string DecodeHexEscapes(std::string_view text);
 std::string BrowserProgramFromCommand(std::string_view command);
 
 // Starts the default web browser found through browsers with address as its only argument (no
-// argument at all for an empty address), through starter. False when no browser is registered;
-// whether the start itself worked is not reported.
+// argument at all for an empty address), through starter. With no browser registered, the first
+// of FallbackBrowserOpeners that starts gets the address; false when none does. Whether the
+// registered browser's start worked is not reported.
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter);
 
 // The settings container on file level, with the built-in password. The input is opened before

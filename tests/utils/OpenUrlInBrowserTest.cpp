@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -40,9 +41,10 @@ public:
         std::vector<std::string> arguments;
     };
     std::vector<TStart> starts;
+    std::set<std::string> installed; // the programs that start
     bool Start(const std::string &program, const std::vector<std::string> &arguments) override {
         starts.push_back({program, arguments});
-        return false; // a failed start is not reported by OpenUrlInBrowser
+        return installed.count(program) > 0;
     }
 };
 
@@ -65,11 +67,35 @@ TEST(OpenUrlInBrowser, AddressIsTheWholeParameterString) {
     }
 }
 
-TEST(OpenUrlInBrowser, NoRegisteredBrowserStartsNothing) {
+// No handler for http configured: the generic openers are tried in turn until one starts.
+TEST(OpenUrlInBrowser, WithoutARegisteredBrowserTheGenericOpenersAreTried) {
     TFakeBrowsers browsers;
+    const struct {
+        std::set<std::string> installed;
+        std::vector<std::string> tried;
+        bool result;
+    } cases[] = {
+        {{"xdg-open", "sensible-browser"}, {"xdg-open"}, true},
+        {{"sensible-browser", "x-www-browser"}, {"xdg-open", "x-www-browser"}, true},
+        {{"sensible-browser"}, {"xdg-open", "x-www-browser", "sensible-browser"}, true},
+        {{}, {"xdg-open", "x-www-browser", "sensible-browser"}, false},
+    };
+    for (const auto &c : cases) {
+        TRecordingStarter starter;
+        starter.installed = c.installed;
+        EXPECT_EQ(OpenUrlInBrowser("http://x/a b", browsers, starter), c.result);
+        std::vector<std::string> tried;
+        for (const auto &start : starter.starts) {
+            tried.push_back(start.program);
+            EXPECT_EQ(start.arguments, std::vector<std::string>{"http://x/a b"});
+        }
+        EXPECT_EQ(tried, c.tried);
+    }
+    // A registered browser that fails to start is still the answer: nothing else is tried.
+    browsers.command = "firefox-esr %u";
     TRecordingStarter starter;
-    EXPECT_FALSE(OpenUrlInBrowser("http://x/", browsers, starter));
-    EXPECT_TRUE(starter.starts.empty());
+    EXPECT_TRUE(OpenUrlInBrowser("http://x/", browsers, starter));
+    EXPECT_EQ(starter.starts.size(), 1u);
 }
 
 // The real starter must hand each argument over verbatim: a shell would split or expand these.
