@@ -7,11 +7,11 @@ JOBS ?= $(shell nproc)
 # Debian packages needed to build, run and test; bench and fuzz add their own below.
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libssl-dev \
             libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev p7zip-full fonts-dejavu-core \
-            libinih-dev locales libcsv-dev
+            libinih-dev locales libcsv-dev desktop-file-utils appstream
 BENCH_PACKAGES := libbenchmark-dev curl xvfb xdotool imagemagick x11-utils python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: run test build demo bench fuzz deps bench-deps fuzz-deps format clean
+.PHONY: run test build demo package bench fuzz deps bench-deps fuzz-deps package-deps format clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
@@ -34,21 +34,15 @@ build: deps
 	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON >/dev/null
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run it under a virtual one with: xvfb-run -a $(BUILD)/release/app/vellmark"; \
-	  exit 1; \
-	fi
-	$(BUILD)/release/app/vellmark
-
 # The whole program on this machine without internet: a build whose search engine, news service
 # and update server are vellmark-devserver on DEMO_PORT, and a copy branded from demo/brand in
-# build/demo. The brand's loopback news address is pointed at DEMO_PORT.
+# build/demo. The brand's loopback news address is pointed at DEMO_PORT. `make demo` is another
+# name for it; `make build` builds the program that talks to the real services.
 DEMO_PORT ?= 8087
 DEMO_BUILD := $(BUILD)/demo-build
 DEMO_DIR := $(BUILD)/demo
 
-demo: deps
+run: deps
 	cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON \
 	  -DVELLMARK_SEARCH_HOST=127.0.0.1:$(DEMO_PORT) -DVELLMARK_IMAGE_PREFIX=http://images.google \
 	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ >/dev/null
@@ -59,7 +53,7 @@ demo: deps
 	cp demo/Updater.exe $(DEMO_BUILD)/brand/Updater.exe
 	$(DEMO_BUILD)/tools/vellmark-tool make-copy $(DEMO_BUILD)/brand $(DEMO_DIR) >/dev/null
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "The demo copy is ready in $(DEMO_DIR), but vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run the demo under a virtual one with: xvfb-run -a make demo"; \
+	  echo "The demo copy is ready in $(DEMO_DIR), but vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run it under a virtual one with: xvfb-run -a make run"; \
 	  exit 1; \
 	fi
 	@log=$(DEMO_BUILD)/devserver.log; \
@@ -67,10 +61,33 @@ demo: deps
 	trap 'kill $$devserver 2>/dev/null; wait $$devserver 2>/dev/null' EXIT; \
 	for i in $$(seq 100); do grep -q '^listening on' $$log.port && break; kill -0 $$devserver 2>/dev/null || break; sleep 0.1; done; \
 	if ! grep -q '^listening on' $$log.port; then \
-	  cat $$log; echo "vellmark-devserver did not start on port $(DEMO_PORT); pick another with: make demo DEMO_PORT=N"; exit 1; \
+	  cat $$log; echo "vellmark-devserver did not start on port $(DEMO_PORT); pick another with: make run DEMO_PORT=N"; exit 1; \
 	fi; \
 	echo "Demo services on http://127.0.0.1:$(DEMO_PORT)/ (requests are logged in $$log); the keywords empty and fail show a search without results and one that fails."; \
 	$(DEMO_DIR)/vellmark
+
+demo: run
+
+# The Debian package of the program as the publisher ships it, built with Debian's hardening flags
+# and checked by lintian: build/vellmark_<version>_amd64.deb. An add-on program's folder in /opt is
+# the one thing lintian is told to accept.
+PACKAGE_BUILD := $(BUILD)/package
+PACKAGE_PACKAGES := dpkg-dev lintian
+package: package-deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=None -DVELLMARK_TESTS=OFF -DVELLMARK_WERROR=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack >/dev/null
+	cp $(PACKAGE_BUILD)/vellmark_*_amd64.deb $(BUILD)/
+	lintian --suppress-tags dir-or-file-in-opt --fail-on error,warning $(BUILD)/vellmark_*_amd64.deb
+	@ls $(BUILD)/vellmark_*_amd64.deb
+
+package-deps: deps
+	$(call install_missing,$(PACKAGE_PACKAGES))
 
 # Every test: the full build, then the core library and its tests again under ASan and UBSan.
 test: build

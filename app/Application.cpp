@@ -3,6 +3,7 @@
 #include "app/CrashReporter.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QStyleFactory>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
@@ -14,6 +15,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     QFont compact(QStringLiteral("DejaVu Sans"));
     compact.setPixelSize(11);
     setFont(compact);
+    // The program's own icon; a brand's main.ico replaces it once the settings are loaded.
+    setWindowIcon(QIcon(QStringLiteral(":/vellmark.ico")));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {

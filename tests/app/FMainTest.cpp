@@ -284,6 +284,14 @@ TEST_F(FMainTest, ListsGaugeTimerAndLinksStartAsDesigned) {
     EXPECT_THAT(FShell.Opened, ElementsAre(w.lblLink2URL->URL(), "http://forum.example"));
 }
 
+// Without a brand's main.ico the window carries the program's own icon, every size of it.
+TEST_F(FMainTest, TheProgramsOwnIconIsTheWindowsUntilABrandBringsOne) {
+    auto window = Create();
+    const QList<QSize> sizes = window->windowIcon().availableSizes();
+    for (const int side : {16, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
+}
+
 TEST_F(FMainTest, OpensCentredOnTheScreen) {
     auto window = Create();
     Show(*window);
