@@ -1,16 +1,21 @@
 // make-copy: lays out a branded copy of the program from a brand folder, the files beside the
 // executable as the program reads them.
+#include "branding/BrandingSettings.h"
 #include "branding/BrandingWarnings.h"
 #include "branding/SettingsFile.h"
 #include "branding/SkinFile.h"
 #include "platform/AppDir.h"
+#include "tools/BrandPackage.h"
+#include "tools/IconPng.h"
 #include "tools/ToolCommand.h"
+#include "tools/ToolProcess.h"
 #include "utils/Gzip.h"
 #include "utils/TextLines.h"
 #include "utils/UUtils.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -145,6 +150,14 @@ std::optional<TCopyPlan> PlanCopy(const fs::path &brand, const fs::path &program
     return plan;
 }
 
+// Whether the files written are listed on standard output: not when they only go into a package.
+bool ListWrittenFiles = true;
+
+void Listed(const fs::path &path) {
+    if (ListWrittenFiles)
+        std::printf("%s\n", path.string().c_str());
+}
+
 bool CopyInto(const fs::path &from, const fs::path &outDir, const std::string &name, bool executable) {
     const fs::path to = outDir / name;
     std::error_code error;
@@ -158,7 +171,7 @@ bool CopyInto(const fs::path &from, const fs::path &outDir, const std::string &n
         Fail("cannot write " + to.string() + ": " + error.message());
         return false;
     }
-    std::printf("%s\n", to.string().c_str());
+    Listed(to);
     return true;
 }
 
@@ -190,17 +203,64 @@ bool RemoveStaleFiles(const fs::path &outDir, const TCopyPlan &plan) {
     return true;
 }
 
+// Lays the copy out in outDir, replacing an earlier one. False (after saying why) on a failure.
+bool WriteCopy(const TCopyPlan &plan, const fs::path &outDir) {
+    std::error_code error;
+    fs::create_directories(outDir, error);
+    if (error) {
+        Fail("cannot create " + outDir.string() + ": " + error.message());
+        return false;
+    }
+    if (!RemoveStaleFiles(outDir, plan))
+        return false;
+    if (!CopyInto(plan.program, outDir, plan.program.filename().string(), true))
+        return false;
+    const fs::path container = outDir / "dbsettings.dat";
+    if (!EncryptToFile(plan.settings.string(), container.string())) {
+        Fail("cannot encrypt " + plan.settings.string() + " into " + container.string());
+        return false;
+    }
+    Listed(container);
+    WriteFileBytes((outDir / SkinFileName).string(), plan.skin);
+    Listed(outDir / SkinFileName);
+    if (!CopyInto(plan.icon, outDir, "main.ico", false))
+        return false;
+    for (const fs::path &banner : plan.banners)
+        if (!CopyInto(banner, outDir, banner.filename().string(), false))
+            return false;
+    return !plan.updater || CopyInto(*plan.updater, outDir, "Updater.exe", true);
+}
+
+// A folder removed with everything in it when the command ends.
+class TScratchFolder final {
+public:
+    explicit TScratchFolder(fs::path path) : FPath(std::move(path)) {}
+    ~TScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(FPath, ignored);
+    }
+    TScratchFolder(const TScratchFolder &) = delete;
+    TScratchFolder &operator=(const TScratchFolder &) = delete;
+    const fs::path &Path() const { return FPath; }
+
+private:
+    fs::path FPath;
+};
+
 int RunMakeCopy(const std::vector<std::string> &arguments) {
     std::vector<std::string> folders;
     std::optional<fs::path> program;
+    bool deb = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--program" && i + 1 < arguments.size())
             program = arguments[++i];
+        else if (arguments[i] == "--deb")
+            deb = true;
         else
             folders.push_back(arguments[i]);
     }
     if (folders.size() != 2 || folders[0].starts_with("--") || folders[1].starts_with("--")) {
-        std::fprintf(stderr, "usage: vellmark-tool make-copy BRANDDIR OUTDIR [--program PATH]\n");
+        std::fprintf(stderr, "usage: vellmark-tool make-copy [--deb] BRANDDIR OUTDIR [--program PATH]\n");
         return 2;
     }
     const fs::path brand = folders[0];
@@ -208,9 +268,14 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
     std::error_code error;
     if (!fs::is_directory(brand, error))
         return Fail(brand.string() + " is not a folder");
-    // The program built beside this tool: <build>/tools/vellmark-tool and <build>/app/vellmark.
-    if (!program)
-        program = (fs::path(ApplicationDirectory()) / ".." / "app" / "vellmark").lexically_normal();
+    // The program beside this tool in an install, else the one of its build: <build>/tools/vellmark-tool
+    // and <build>/app/vellmark.
+    if (!program) {
+        const fs::path toolDir = ApplicationDirectory();
+        program = fs::is_regular_file(toolDir / "vellmark", error)
+                      ? toolDir / "vellmark"
+                      : (toolDir / ".." / "app" / "vellmark").lexically_normal();
+    }
 
     const std::optional<TCopyPlan> plan = PlanCopy(brand, *program);
     if (!plan)
@@ -222,34 +287,38 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
     for (const std::string &warning : BrandingWarnings(settingsText, brand.string() + "/"))
         Warn(warning);
 
-    fs::create_directories(outDir, error);
-    if (error)
-        return Fail("cannot create " + outDir.string() + ": " + error.message());
-    if (!RemoveStaleFiles(outDir, *plan))
+    if (!deb)
+        return WriteCopy(*plan, outDir) ? 0 : 1;
+
+    const std::optional<TBrandPackage> package =
+        PlanBrandPackage(brand, ReadBrandingSettings(settingsText).Values.ApplicationName);
+    if (!package)
         return 1;
-    if (!CopyInto(plan->program, outDir, plan->program.filename().string(), true))
+    if (!IconConversionAvailable())
+        return Fail("this vellmark-tool was built without Qt and cannot make the package's icons");
+    for (const char *tool : {"dpkg-deb", "dpkg-shlibdeps"})
+        if (!ProgramAvailable(tool))
+            return Fail(std::string(tool) + " is missing: install the Debian package dpkg-dev");
+    // The package's tree is laid out in a private folder that goes whatever happens.
+    std::string pattern = (fs::temp_directory_path() / "vellmark-package-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return Fail("cannot create a folder for the package's files");
+    const TScratchFolder scratch(pattern);
+    ListWrittenFiles = false;
+    const fs::path stage = scratch.Path() / "root";
+    fs::create_directories(stage / "opt", error);
+    fs::permissions(stage, fs::perms(0755), error);
+    if (error || !WriteCopy(*plan, stage / "opt" / package->Name))
         return 1;
-    const fs::path container = outDir / "dbsettings.dat";
-    if (!EncryptToFile(plan->settings.string(), container.string()))
-        return Fail("cannot encrypt " + plan->settings.string() + " into " + container.string());
-    std::printf("%s\n", container.string().c_str());
-    WriteFileBytes((outDir / SkinFileName).string(), plan->skin);
-    std::printf("%s\n", (outDir / SkinFileName).string().c_str());
-    if (!CopyInto(plan->icon, outDir, "main.ico", false))
-        return 1;
-    for (const fs::path &banner : plan->banners)
-        if (!CopyInto(banner, outDir, banner.filename().string(), false))
-            return 1;
-    if (plan->updater && !CopyInto(*plan->updater, outDir, "Updater.exe", true))
-        return 1;
-    return 0;
+    return BuildBrandPackage(*package, stage, plan->icon, outDir) ? 0 : 1;
 }
 
 const TToolCommandRegistration makeCopyCommand(
-    {Command, "BRANDDIR OUTDIR [--program PATH]",
+    {Command, "[--deb] BRANDDIR OUTDIR [--program PATH]",
      "lay out a branded copy in OUTDIR: the program (default: app/vellmark of this build), settings.txt "
      "encrypted to dbsettings.dat, skin.qss packed to mainskin.dat, main.ico, banner<n>.dat and Updater.exe "
-     "(those the brand no longer has are removed from OUTDIR); the settings file's warnings go to stderr",
+     "(those the brand no longer has are removed from OUTDIR); the settings file's warnings go to stderr. "
+     "With --deb, OUTDIR receives a Debian package of the copy instead, named by the brand's package.ini",
      RunMakeCopy});
 
 } // namespace

@@ -1,0 +1,175 @@
+// `vellmark-tool make-copy --deb`: a reseller's branded copy as a Debian package under its own
+// name, its own folder, command, launcher and icon.
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempDir.h"
+#include "utils/TextLines.h"
+#include "utils/TextUtils.h"
+#include "utils/UUtils.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::pair<int, int> PngSize(const std::string &path) {
+    const std::string bytes = ReadFileBytes(path);
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    const auto number = [&](std::size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {number(16), number(20)};
+}
+
+class BrandPackageTest : public testing::Test {
+protected:
+    // The demo brand in a folder of the test's, with the demo's stand-in updater.
+    fs::path DemoBrand(const std::string &name) {
+        const fs::path brand = work.Path() / name;
+        fs::copy(fs::path(VELLMARK_DEMO_DIR) / "brand", brand);
+        fs::copy_file(fs::path(VELLMARK_DEMO_DIR) / "Updater.exe", brand / "Updater.exe");
+        return brand;
+    }
+    TProgramRun MakeDeb(const fs::path &brand, const fs::path &out) {
+        return RunProgram(
+            VELLMARK_TOOL_PATH,
+            {"make-copy", "--deb", brand.string(), out.string(), "--program", VELLMARK_PROGRAM_PATH},
+            {.timeout = std::chrono::seconds(120)});
+    }
+    std::string Field(const std::string &deb, const std::string &name) {
+        const TProgramRun run = RunProgram("/usr/bin/dpkg-deb", {"-f", deb, name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return std::string(TrimBlanks(run.out.substr(0, run.out.find('\n'))));
+    }
+    // Every path the package holds that is not a folder.
+    std::set<std::string> Files(const std::string &deb) {
+        const TProgramRun run = RunProgram("/usr/bin/dpkg-deb", {"-c", deb});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::set<std::string> files;
+        for (const std::string &line : SplitLines(run.out)) {
+            if (line.empty() || line[0] == 'd')
+                continue;
+            const std::size_t path = line.find(" ./");
+            files.insert(line.substr(path + 2, line.find(" -> ") - path - 2));
+        }
+        return files;
+    }
+    fs::path Unpack(const std::string &deb) {
+        const fs::path root = work.Path() / ("root-" + fs::path(deb).stem().string());
+        const TProgramRun run = RunProgram("/usr/bin/dpkg-deb", {"-x", deb, root.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return root;
+    }
+
+    TTempDir work;
+};
+
+TEST_F(BrandPackageTest, TheDemoBrandBecomesAPackageOfItsOwn) {
+    const fs::path out = work.Path() / "out";
+    const TProgramRun made = MakeDeb(DemoBrand("brand"), out);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string deb = (out / "forum-finder-demo_2.0_amd64.deb").string();
+    EXPECT_EQ(made.out, deb + "\n") << "only the package is listed";
+    EXPECT_EQ(Field(deb, "Package"), "forum-finder-demo");
+    EXPECT_EQ(Field(deb, "Version"), "2.0");
+    EXPECT_EQ(Field(deb, "Maintainer"), "Example Reseller Ltd. <packages@example.com>");
+    const std::string depends = Field(deb, "Depends");
+    EXPECT_THAT(depends, HasSubstr("libqt6widgets6"));
+    EXPECT_THAT(depends, HasSubstr("xdg-utils"));
+
+    const fs::path root = Unpack(deb);
+    const fs::path folder = root / "opt" / "forum-finder-demo";
+    for (const char *name : {"vellmark", "dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat",
+                             "banner2.dat", "banner3.dat", "Updater.exe"})
+        EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    EXPECT_EQ(ReadFileBytes((folder / "main.ico").string()),
+              ReadFileBytes(VELLMARK_DEMO_DIR "/brand/main.ico"));
+    ASSERT_TRUE(DecryptToFile((folder / "dbsettings.dat").string(), work.File("plain.txt")));
+    EXPECT_EQ(ReadFileBytes(work.File("plain.txt")), ReadFileBytes(VELLMARK_DEMO_DIR "/brand/settings.txt"));
+    EXPECT_LT(fs::file_size(folder / "vellmark"), fs::file_size(VELLMARK_PROGRAM_PATH)) << "stripped";
+    EXPECT_EQ(fs::read_symlink(root / "usr/bin/forum-finder-demo"), "/opt/forum-finder-demo/vellmark");
+
+    const std::string id = "com.vellmark.brand.forum_finder_demo";
+    const std::string entry = (root / "usr/share/applications" / (id + ".desktop")).string();
+    const TProgramRun validate = RunProgram("/usr/bin/desktop-file-validate", {entry});
+    EXPECT_EQ(validate.status, 0);
+    EXPECT_EQ(validate.out + validate.err, "");
+    const std::string text = ReadFileBytes(entry);
+    EXPECT_THAT(text, HasSubstr("\nName=Forum Finder Demo\n"));
+    EXPECT_THAT(text, HasSubstr("\nExec=forum-finder-demo\n"));
+    EXPECT_THAT(text, HasSubstr("\nIcon=" + id + "\n"));
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string side = std::to_string(size);
+        EXPECT_EQ(
+            PngSize(
+                (root / "usr/share/icons/hicolor" / (side + "x" + side) / "apps" / (id + ".png")).string()),
+            std::make_pair(size, size));
+    }
+    for (const char *document :
+         {"usr/share/doc/forum-finder-demo/copyright", "usr/share/doc/forum-finder-demo/changelog.gz",
+          "usr/share/man/man1/forum-finder-demo.1.gz"})
+        EXPECT_TRUE(fs::is_regular_file(root / document)) << document;
+}
+
+// A second brand, named from its ApplicationName (in Windows-1252), shares no file with the first.
+TEST_F(BrandPackageTest, TwoBrandsInstallSideBySide) {
+    const fs::path first = DemoBrand("first");
+    const fs::path second = DemoBrand("second");
+    fs::remove(second / "package.ini");
+    WriteFileBytes(
+        (second / "settings.txt").string(),
+        ReplaceAll(ReadFileBytes((second / "settings.txt").string()), "Forum Finder Demo", "Caf\xE9 Forums"));
+    const fs::path out = work.Path() / "out";
+    ASSERT_EQ(MakeDeb(first, out).status, 0);
+    const TProgramRun made = MakeDeb(second, out);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_THAT(made.err, HasSubstr("gives no Maintainer"));
+    const std::string deb = (out / "caf-forums_2.0_amd64.deb").string();
+    EXPECT_EQ(Field(deb, "Package"), "caf-forums");
+
+    std::set<std::string> shared;
+    const std::set<std::string> one = Files((out / "forum-finder-demo_2.0_amd64.deb").string());
+    const std::set<std::string> two = Files(deb);
+    std::set_intersection(one.begin(), one.end(), two.begin(), two.end(),
+                          std::inserter(shared, shared.end()));
+    EXPECT_THAT(shared, ::testing::IsEmpty());
+    EXPECT_TRUE(two.count("/opt/caf-forums/vellmark"));
+    const std::string entry = ReadFileBytes(
+        (Unpack(deb) / "usr/share/applications/com.vellmark.brand.caf_forums.desktop").string());
+    EXPECT_THAT(entry, HasSubstr("\nName=Caf\xC3\xA9 Forums\n")) << "the launcher's name in UTF-8";
+}
+
+TEST_F(BrandPackageTest, NamesThatWouldNotDoAreRefusedAndNothingIsWritten) {
+    const fs::path brand = DemoBrand("brand");
+    const fs::path out = work.Path() / "out";
+    for (const std::string &name :
+         std::vector<std::string>{"vellmark", "a", "Upper", "under_score", "-lead", "trail-", "9lives",
+                                  std::string(41, 'x'), "dots.too"}) {
+        SCOPED_TRACE(name);
+        WriteFileBytes((brand / "package.ini").string(), "[Package]\nName=" + name + "\n");
+        const TProgramRun made = MakeDeb(brand, out);
+        EXPECT_EQ(made.status, 1);
+        EXPECT_THAT(made.err, HasSubstr("is no package name"));
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // No package.ini, and nothing in the name to make one from.
+    fs::remove(brand / "package.ini");
+    WriteFileBytes(
+        (brand / "settings.txt").string(),
+        ReplaceAll(ReadFileBytes((brand / "settings.txt").string()), "Forum Finder Demo", "\xE9\xE9!"));
+    const TProgramRun made = MakeDeb(brand, out);
+    EXPECT_EQ(made.status, 1);
+    EXPECT_THAT(made.err, HasSubstr("give one as Name"));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+} // namespace
