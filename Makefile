@@ -11,7 +11,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-pl
 BENCH_PACKAGES := libbenchmark-dev curl xvfb xdotool imagemagick x11-utils python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: run test build demo package bench fuzz deps bench-deps fuzz-deps package-deps format clean
+.PHONY: run test build demo demo-copy demo-package demo-stage package bench fuzz deps bench-deps fuzz-deps package-deps format clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; done); \
@@ -42,7 +42,7 @@ DEMO_PORT ?= 8087
 DEMO_BUILD := $(BUILD)/demo-build
 DEMO_DIR := $(BUILD)/demo
 
-run: deps
+demo-copy: deps
 	cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON \
 	  -DVELLMARK_SEARCH_HOST=127.0.0.1:$(DEMO_PORT) -DVELLMARK_IMAGE_PREFIX=http://images.google \
 	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ >/dev/null
@@ -52,6 +52,8 @@ run: deps
 	sed -i 's#http://127\.0\.0\.1:[0-9]*/#http://127.0.0.1:$(DEMO_PORT)/#g' $(DEMO_BUILD)/brand/settings.txt
 	cp demo/Updater.exe $(DEMO_BUILD)/brand/Updater.exe
 	$(DEMO_BUILD)/tools/vellmark-tool make-copy $(DEMO_BUILD)/brand $(DEMO_DIR) >/dev/null
+
+run: demo-copy
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "The demo copy is ready in $(DEMO_DIR), but vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run it under a virtual one with: xvfb-run -a make run"; \
 	  exit 1; \
@@ -67,6 +69,14 @@ run: deps
 	$(DEMO_DIR)/vellmark
 
 demo: run
+
+# The demo copy as a reseller's Debian package (build/forum-finder-demo_<version>_amd64.deb), and
+# the stage alone, in the foreground, for a copy installed from it.
+demo-package: demo-copy
+	$(DEMO_BUILD)/tools/vellmark-tool make-copy --deb $(DEMO_BUILD)/brand $(BUILD) --program $(DEMO_BUILD)/app/vellmark
+
+demo-stage: demo-copy
+	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200
 
 # The Debian package of the program as the publisher ships it, built with Debian's hardening flags
 # and checked by lintian: build/vellmark_<version>_amd64.deb. An add-on program's folder in /opt is
