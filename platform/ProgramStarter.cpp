@@ -10,31 +10,10 @@
 
 namespace {
 
-// Resolves a bare name through PATH in the parent, so the child only has to call execv.
-std::string ResolveProgram(const std::string &program) {
-    if (program.empty() || program.find('/') != std::string::npos)
-        return program;
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        // An empty PATH entry means the current directory.
-        const std::filesystem::path dir = end > start ? dirs.substr(start, end - start) : std::string(".");
-        const std::string candidate = (dir / program).string();
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 class TForkProgramStarter final : public IProgramStarter {
 public:
     bool Start(const std::string &program, const std::vector<std::string> &arguments) override {
-        const std::string resolved = ResolveProgram(program);
+        const std::string resolved = FindProgram(program);
         if (resolved.empty())
             return false;
 
@@ -85,6 +64,27 @@ public:
 };
 
 } // namespace
+
+std::string FindProgram(const std::string &program) {
+    // Resolved in the parent, so a started program's child only has to call execv.
+    if (program.empty() || program.find('/') != std::string::npos)
+        return program;
+    const char *path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        // An empty PATH entry means the current directory.
+        const std::filesystem::path dir = end > start ? dirs.substr(start, end - start) : std::string(".");
+        const std::string candidate = (dir / program).string();
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
 
 IProgramStarter &SystemProgramStarter() {
     static TForkProgramStarter starter;

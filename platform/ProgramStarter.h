@@ -22,6 +22,10 @@ public:
 
 IProgramStarter &SystemProgramStarter();
 
+// The executable a program name stands for: a name with a '/' as it is, a bare name looked up in
+// PATH as execvp would. Empty when there is none.
+std::string FindProgram(const std::string &program);
+
 // Opens targets with xdg-open through the given starter.
 class TXdgShellOpener final : public IShellOpener {
 public:

@@ -1,14 +1,13 @@
 #include "tools/ToolProcess.h"
 
+#include "platform/ProgramStarter.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
 
 extern char **environ;
 
@@ -50,20 +49,8 @@ bool Drain(TPipeEnd &fd, std::string &text) {
 } // namespace
 
 bool ProgramAvailable(const std::string &program) {
-    if (program.find('/') != std::string::npos)
-        return access(program.c_str(), X_OK) == 0;
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        if (end > start && access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
+    const std::string found = FindProgram(program);
+    return !found.empty() && access(found.c_str(), X_OK) == 0;
 }
 
 TProcessResult RunProcess(const std::string &program, const std::vector<std::string> &arguments,

@@ -1,5 +1,6 @@
 // `vellmark-tool make-copy --deb`: a reseller's branded copy as a Debian package under its own
 // name, its own folder, command, launcher and icon.
+#include "tests/support/PngSize.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "utils/TextLines.h"
@@ -17,18 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::pair<int, int> PngSize(const std::string &path) {
-    const std::string bytes = ReadFileBytes(path);
-    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0)
-        return {0, 0};
-    const auto number = [&](std::size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) |
-               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    return {number(16), number(20)};
-}
 
 class BrandPackageTest : public testing::Test {
 protected:

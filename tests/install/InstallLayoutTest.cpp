@@ -1,5 +1,6 @@
 // What `cmake --install` lays out: one program folder, the command on the PATH, the launcher with
 // its icons, the AppStream metadata and the documents, each accepted by the desktop's own checkers.
+#include "tests/support/PngSize.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 #include "utils/TextLines.h"
@@ -16,20 +17,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 const std::string AppId = "com.vellmark.Vellmark";
-
-// Width and height from a PNG's header chunk.
-std::pair<int, int> PngSize(const std::string &path) {
-    const std::string bytes = ReadFileBytes(path);
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
-        return {0, 0};
-    const auto number = [&](std::size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) |
-               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    return {number(16), number(20)};
-}
 
 class InstallLayoutTest : public testing::Test {
 protected:
