@@ -43,27 +43,33 @@ run: build
 
 # The whole program on this machine without internet: a build whose search engine, news service
 # and update server are vellmark-devserver on DEMO_PORT, and a copy branded from demo/brand in
-# build/demo. The brand's loopback news address is pointed at DEMO_PORT.
+# build/demo. The brand's loopback news address is pointed at DEMO_PORT. The update server offers
+# the demo build at DEMO_UPDATE_VERSION, signed with the demo key of demo/.
 DEMO_PORT ?= 8087
 DEMO_BUILD := $(BUILD)/demo-build
 DEMO_DIR := $(BUILD)/demo
+DEMO_UPDATE_VERSION := 2.1
 
 demo: deps
 	cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON \
 	  -DVELLMARK_SEARCH_HOST=127.0.0.1:$(DEMO_PORT) -DVELLMARK_IMAGE_PREFIX=http://images.google \
-	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ >/dev/null
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target vellmark vellmark-tool vellmark-devserver
-	rm -rf $(DEMO_DIR) $(DEMO_BUILD)/brand
+	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ \
+	  -DVELLMARK_UPDATE_PUBLIC_KEY=$$(cat demo/update-key.pub) -DVELLMARK_DEMO_UPDATE_VERSION=$(DEMO_UPDATE_VERSION) >/dev/null
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target vellmark vellmark-updater vellmark-tool vellmark-devserver \
+	  vellmark-demo-$(DEMO_UPDATE_VERSION) vellmark-updater-demo-$(DEMO_UPDATE_VERSION)
+	rm -rf $(DEMO_DIR) $(DEMO_BUILD)/brand $(DEMO_BUILD)/update
 	cp -R demo/brand $(DEMO_BUILD)/brand
 	sed -i 's#http://127\.0\.0\.1:[0-9]*/#http://127.0.0.1:$(DEMO_PORT)/#g' $(DEMO_BUILD)/brand/settings.txt
-	cp demo/Updater.exe $(DEMO_BUILD)/brand/Updater.exe
 	$(DEMO_BUILD)/tools/vellmark-tool make-copy $(DEMO_BUILD)/brand $(DEMO_DIR) >/dev/null
+	$(DEMO_BUILD)/tools/vellmark-tool make-update --key demo/update-key.pem --version $(DEMO_UPDATE_VERSION) \
+	  $(DEMO_BUILD)/demo-update/$(DEMO_UPDATE_VERSION) $(DEMO_BUILD)/update >/dev/null
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "The demo copy is ready in $(DEMO_DIR), but vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run the demo under a virtual one with: xvfb-run -a make demo"; \
 	  exit 1; \
 	fi
 	@log=$(DEMO_BUILD)/devserver.log; \
-	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200 >$$log.port 2>$$log & devserver=$$!; \
+	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200 --update-dir $(DEMO_BUILD)/update \
+	  >$$log.port 2>$$log & devserver=$$!; \
 	trap 'kill $$devserver 2>/dev/null; wait $$devserver 2>/dev/null' EXIT; \
 	for i in $$(seq 100); do grep -q '^listening on' $$log.port && break; kill -0 $$devserver 2>/dev/null || break; sleep 0.1; done; \
 	if ! grep -q '^listening on' $$log.port; then \
