@@ -143,8 +143,10 @@ int main() {
         const int shaStatus = Run({"sha256sum", package});
         const int tarStatus = Run({"tar", "-xzf", package, "-C", extracted.string()});
         const double reference = Seconds(std::chrono::steady_clock::now() - start);
-        if (shaStatus != 0 || tarStatus != 0 || !fs::exists(copy / "part7.bin") || !fs::exists(extracted / "part7.bin")) {
-            std::printf("round %d: an install is incomplete (sha256sum %d, tar %d)\n", round, shaStatus, tarStatus);
+        if (shaStatus != 0 || tarStatus != 0 || !fs::exists(copy / "part7.bin") ||
+            !fs::exists(extracted / "part7.bin")) {
+            std::printf("round %d: an install is incomplete (sha256sum %d, tar %d)\n", round, shaStatus,
+                        tarStatus);
             ok = false;
         }
         std::printf("round %d: ours %.3f s, sha256sum + tar -xzf %.3f s\n", round, ours, reference);
@@ -155,8 +157,8 @@ int main() {
     if (!ok)
         return 1;
     const double ratio = bestOurs / bestReference;
-    std::printf("Verify and install of a %s-byte package (%d x %zu MiB unpacked, best of %d)\n", info.Size.c_str(),
-                ProgramFiles, FileBytes >> 20, Rounds);
+    std::printf("Verify and install of a %s-byte package (%d x %zu MiB unpacked, best of %d)\n",
+                info.Size.c_str(), ProgramFiles, FileBytes >> 20, Rounds);
     std::printf("  ours                   %.3f s\n", bestOurs);
     std::printf("  sha256sum + tar -xzf   %.3f s\n", bestReference);
     std::printf("  ratio %.2f  (goal <= 1.5)  %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");

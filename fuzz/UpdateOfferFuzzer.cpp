@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         const TUpdateOffer offer = VerifyUpdateOffer(info, Key().PublicBase64);
         if (!WellFormed(info) || offer.Version != info.Version || offer.Package != info.Package ||
-            std::to_string(offer.Size) != std::to_string(std::stoull(info.Size)) || HexLower(offer.Sha256) != info.SHA256 ||
-            offer.Size > MaxPackageBytes)
+            std::to_string(offer.Size) != std::to_string(std::stoull(info.Size)) ||
+            HexLower(offer.Sha256) != info.SHA256 || offer.Size > MaxPackageBytes)
             __builtin_trap();
     } catch (const EUpdateRefused &) {
         if (WellFormed(info))

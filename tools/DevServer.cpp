@@ -101,7 +101,7 @@ bool ParseOptions(int argc, char **argv, TOptions &options, bool &help) {
             continue;
         }
         static const std::unordered_set<std::string> Known = {
-            "--port", "--idle-seconds", "--max-requests", "--publisher",     "--product",
+            "--port", "--idle-seconds", "--max-requests", "--publisher",      "--product",
             "--tier", "--news-dir",     "--image-prefix", "--update-version", "--update-dir"};
         if (Known.count(name) == 0) {
             std::fprintf(stderr, "vellmark-devserver: unknown option %s (see --help)\n", name.c_str());
@@ -317,8 +317,8 @@ void Route(httplib::Server &server, const TOptions &options, const TDevNewsStore
             const httplib::ContentReader &reader) { ServeNews(news, options, request, response, reader); });
     server.Get(UpdateFilePath, [&](const httplib::Request &, httplib::Response &response) {
         if (options.updateDir.empty())
-            response.set_content("[APPLICATION]\r\nName=Vellmark\r\nVersion=" + options.updateVersion + "\r\n",
-                                 "text/plain");
+            response.set_content(
+                "[APPLICATION]\r\nName=Vellmark\r\nVersion=" + options.updateVersion + "\r\n", "text/plain");
         else
             ServeUpdateFile(options, "mainappupdate.inf", response);
     });

@@ -18,13 +18,13 @@
 #include "utils/TextUtils.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -73,14 +73,17 @@ std::string VerifyOffered(THttpClient &client, const std::string &baseUrl, const
     const TFileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
         throw EUpdateRefused("cannot create " + path);
-    if (!DownloadPackage(client, baseUrl, offer, fd.Get(), [](std::uint64_t) { return InterruptSignal() == 0; }))
+    if (!DownloadPackage(client, baseUrl, offer, fd.Get(),
+                         [](std::uint64_t) { return InterruptSignal() == 0; }))
         return {};
     lseek(fd.Get(), 0, SEEK_SET);
     TPackageCount count;
     WalkPackageFile(fd.Get(), count);
     if (!count.HoldsProgram)
-        throw EUpdateRefused(std::string("The update package does not hold the program (") + ProgramFileName + ").");
-    return offer.Package + ", " + std::to_string(offer.Size) + " bytes, " + std::to_string(count.Files) + " files";
+        throw EUpdateRefused(std::string("The update package does not hold the program (") + ProgramFileName +
+                             ").");
+    return offer.Package + ", " + std::to_string(offer.Size) + " bytes, " + std::to_string(count.Files) +
+           " files";
 }
 
 int RunCheckUpdate(const std::vector<std::string> &arguments) {

@@ -40,7 +40,8 @@ bool WriteNewFile(const std::string &path, const std::string &bytes, mode_t mode
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    if (write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || fsync(fd.Get()) != 0) {
+    if (write(fd.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        fsync(fd.Get()) != 0) {
         error = path + ": " + std::strerror(errno);
         unlink(path.c_str());
         return false;
@@ -95,11 +96,13 @@ int RunMakeUpdate(const std::vector<std::string> &arguments) {
             folders.push_back(arguments[i]);
     }
     if (keyPath.empty() || version.empty() || folders.size() != 2) {
-        std::fprintf(stderr, "usage: vellmark-tool make-update --key PRIVATE --version V PROGRAMDIR OUTDIR\n");
+        std::fprintf(stderr,
+                     "usage: vellmark-tool make-update --key PRIVATE --version V PROGRAMDIR OUTDIR\n");
         return 2;
     }
     if (version.find_first_not_of("0123456789.") != std::string::npos || !ParseDecimalDouble(version))
-        return Fail(Command, "the version must be a decimal number with a point, such as 2.1, not '" + version + "'");
+        return Fail(Command,
+                    "the version must be a decimal number with a point, such as 2.1, not '" + version + "'");
     const std::string privateKey = ReadFileBytes(keyPath, MaxKeyFileBytes);
     const std::string publicKey = EncodeBase64(Ed25519PublicKeyOf(privateKey));
 
@@ -131,7 +134,8 @@ int RunMakeUpdate(const std::vector<std::string> &arguments) {
     TSha256 sha;
     std::uint64_t size = 0;
     std::vector<char> block(1 << 16);
-    for (ssize_t read; (read = ::read(fd.Get(), block.data(), block.size())) > 0; size += static_cast<std::uint64_t>(read))
+    for (ssize_t read; (read = ::read(fd.Get(), block.data(), block.size())) > 0;
+         size += static_cast<std::uint64_t>(read))
         sha.Add(block.data(), static_cast<std::size_t>(read));
     info.Size = std::to_string(size);
     info.SHA256 = HexLower(sha.Finish());
@@ -140,8 +144,8 @@ int RunMakeUpdate(const std::vector<std::string> &arguments) {
     info.Signature = EncodeBase64(SignEd25519(privateKey, UpdateStatement(info)));
 
     const std::string text = "[APPLICATION]\r\nName=" + info.Name + "\r\nVersion=" + info.Version +
-                             "\r\nPackage=" + info.Package + "\r\nSize=" + info.Size + "\r\nSHA256=" + info.SHA256 +
-                             "\r\nSignature=" + info.Signature + "\r\n";
+                             "\r\nPackage=" + info.Package + "\r\nSize=" + info.Size +
+                             "\r\nSHA256=" + info.SHA256 + "\r\nSignature=" + info.Signature + "\r\n";
     // What the updater will read back, checked before anything is offered.
     try {
         VerifyUpdateOffer(ParseUpdateInfo(text), publicKey);

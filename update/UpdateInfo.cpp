@@ -59,11 +59,11 @@ int OnValue(void *user, const char *section, const char *name, const char *value
         return 1;
     TUpdateInfo &info = collected.info;
     const std::array<std::pair<const char *, std::string *>, 6> keys = {{{"Name", &info.Name},
-                                                                          {"Version", &info.Version},
-                                                                          {"Package", &info.Package},
-                                                                          {"Size", &info.Size},
-                                                                          {"SHA256", &info.SHA256},
-                                                                          {"Signature", &info.Signature}}};
+                                                                         {"Version", &info.Version},
+                                                                         {"Package", &info.Package},
+                                                                         {"Size", &info.Size},
+                                                                         {"SHA256", &info.SHA256},
+                                                                         {"Signature", &info.Signature}}};
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (EqualsNoCase(name, keys[i].first) && !collected.seen[i]) {
             *keys[i].second = value;

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr std::array<const char *, 4> StepTexts = {"Update information", "Download", "Verification", "Install"};
+constexpr std::array<const char *, 4> StepTexts = {"Update information", "Download", "Verification",
+                                                   "Install"};
 
 // The index of the line a step belongs to; the wait for the program belongs to the install.
 std::size_t StepLine(EUpdateStep step) {
@@ -103,8 +104,9 @@ void TfrmUpdater::ShowStep(EUpdateStep step) {
         QString text = QString::fromLatin1(StepTexts[i]);
         if (i == 3 && step == EUpdateStep::Waiting)
             text += QStringLiteral(": waiting for the program to close");
-        const QString mark = i < current ? QStringLiteral("\u2713  ") : i == current ? QStringLiteral("\u25B6  ")
-                                                                                   : QStringLiteral("     ");
+        const QString mark = i < current    ? QStringLiteral("\u2713  ")
+                             : i == current ? QStringLiteral("\u25B6  ")
+                                            : QStringLiteral("     ");
         lblSteps[i]->setText(mark + text);
         QFont font = lblSteps[i]->font();
         font.setBold(i == current);
@@ -131,7 +133,7 @@ void TfrmUpdater::ProcessMessages() {
     QApplication::processEvents();
 }
 
-void TfrmUpdater::ShowRefusal(const std::string &message) {
+void TfrmUpdater::ShowWarning(const std::string &message) {
     FFinished = true;
     // The message is the updater's own text, at most quoting a name it has checked.
     std::fprintf(stderr, "Updater.exe: %s\n", message.c_str());

@@ -26,7 +26,7 @@ public:
     void SetCancelEnabled(bool enabled) override;
     bool CancelRequested() const override { return FCancelRequested; }
     void ProcessMessages() override;
-    void ShowRefusal(const std::string &message) override;
+    void ShowWarning(const std::string &message) override;
 
     QLabel *lblTitle = nullptr;
     std::array<QLabel *, 4> lblSteps{};

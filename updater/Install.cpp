@@ -132,7 +132,8 @@ public:
     void BeginFile(const TPackageEntry &entry) override {
         std::string leaf;
         const TFileDescriptor parent(OpenParent(entry.Path, leaf));
-        const int fd = openat(parent.Get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            openat(parent.Get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             Refuse("The update package names " + entry.Path + " twice.");
         if (fd < 0)
@@ -142,7 +143,9 @@ public:
         FInstall.FHeld.insert(entry.Path);
         FInstall.FFilesHeld.insert(entry.Path);
     }
-    void FileData(const char *data, std::size_t size) override { WriteAll(FFile->Get(), data, size, FEntry.Path); }
+    void FileData(const char *data, std::size_t size) override {
+        WriteAll(FFile->Get(), data, size, FEntry.Path);
+    }
     void EndFile() override {
         if (fchmod(FFile->Get(), FEntry.Mode) != 0 || close(FFile->Release()) != 0)
             RefuseWithError("The update cannot be written beside the program folder (" + FEntry.Path + ")");
@@ -185,7 +188,8 @@ private:
 };
 
 TInstall::TInstall(TProgramFolder folder, TFaultHook fault)
-    : FFolder(std::move(folder)), FFault(std::move(fault)), FParent(open(FFolder.Parent.c_str(), DirectoryFlags)) {
+    : FFolder(std::move(folder)), FFault(std::move(fault)),
+      FParent(open(FFolder.Parent.c_str(), DirectoryFlags)) {
     if (FParent.Get() < 0)
         RefuseWithError("The folder " + FFolder.Parent + " cannot be opened");
 }
@@ -203,9 +207,11 @@ void TInstall::Fault(EInstallPoint point) const {
 
 void TInstall::Unpack(int packageFd, const TMessagePump &pump) {
     if (mkdirat(FParent.Get(), FFolder.StagingName().c_str(), 0700) != 0)
-        RefuseWithError("The new copy cannot be laid out beside the program folder (" + FFolder.StagingName() + ")");
+        RefuseWithError("The new copy cannot be laid out beside the program folder (" +
+                        FFolder.StagingName() + ")");
     FStagingMade = true;
-    FStaging = std::make_unique<TFileDescriptor>(openat(FParent.Get(), FFolder.StagingName().c_str(), DirectoryFlags));
+    FStaging = std::make_unique<TFileDescriptor>(
+        openat(FParent.Get(), FFolder.StagingName().c_str(), DirectoryFlags));
     if (FStaging->Get() < 0)
         RefuseWithError("The new copy cannot be laid out beside the program folder");
     TUnpacker unpacker(*this);
@@ -224,7 +230,8 @@ void TInstall::CopyIn(const TMessagePump &pump) {
     CopyTree(program.Get(), FStaging->Get(), "", pump);
     // Folder modes last: a folder the package makes read-only must still take the copied files.
     std::vector<std::pair<std::string, unsigned>> modes(FFolderModes.begin(), FFolderModes.end());
-    std::sort(modes.begin(), modes.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+    std::sort(modes.begin(), modes.end(),
+              [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
     for (const auto &[path, mode] : modes)
         if (fchmodat(FStaging->Get(), path.c_str(), mode, 0) != 0)
             RefuseWithError("The new copy's folder " + path + " cannot be set up");
@@ -281,8 +288,9 @@ void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const
             if (symlinkat(target.c_str(), toDir, name.c_str()) != 0)
                 RefuseWithError("The link " + path + " cannot be copied into the new copy");
         } else {
-            Refuse("The program folder holds " + path +
-                   ", which is neither a file, a folder nor a link and cannot be carried over to the new copy.");
+            Refuse(
+                "The program folder holds " + path +
+                ", which is neither a file, a folder nor a link and cannot be carried over to the new copy.");
         }
         if (!FFirstCopied) {
             FFirstCopied = true;

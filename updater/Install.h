@@ -67,8 +67,8 @@ private:
     bool FStagingMade = false;
     bool FExchanged = false;
     bool FOldRemoved = false;
-    std::set<std::string> FHeld;                   // paths the package holds, files and folders
-    std::set<std::string> FFilesHeld;              // the files among them
+    std::set<std::string> FHeld;                  // paths the package holds, files and folders
+    std::set<std::string> FFilesHeld;             // the files among them
     std::map<std::string, unsigned> FFolderModes; // set once everything is in
     bool FFirstCopied = false;
 };

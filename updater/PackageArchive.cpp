@@ -69,7 +69,8 @@ void Walk(archive *reader, IPackageVisitor &visitor, const TMessagePump &pump) {
         const char *rawName = archive_entry_pathname(entry);
         const std::string_view name = rawName ? rawName : "";
         const mode_t type = archive_entry_filetype(entry);
-        if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
+        if (archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
+            (type != AE_IFREG && type != AE_IFDIR))
             Refuse("The update package holds a link, device or other special file (" + Printable(name) +
                    "); only files and folders may be installed.");
         TPackageEntry checked;

@@ -135,14 +135,15 @@ bool DownloadPackage(THttpClient &client, const std::string &baseUrl, const TUpd
                 Refuse("The update package is larger than its signed size of " + std::to_string(offer.Size) +
                        " bytes.");
             if (!sink.WriteError().empty())
-                Refuse("The update cannot be downloaded beside the program folder (" + sink.WriteError() + ").");
+                Refuse("The update cannot be downloaded beside the program folder (" + sink.WriteError() +
+                       ").");
             Refuse("The update package could not be downloaded (" + std::string(error.what()) + ").");
         }
     }
     DisconnectQuietly(client);
     if (sink.Written() != offer.Size)
-        Refuse("The update package is shorter than its signed size: " + std::to_string(sink.Written()) + " of " +
-               std::to_string(offer.Size) + " bytes.");
+        Refuse("The update package is shorter than its signed size: " + std::to_string(sink.Written()) +
+               " of " + std::to_string(offer.Size) + " bytes.");
     if (sink.Digest() != offer.Sha256)
         Refuse("The update package is not the one the publisher signed: its SHA-256 differs.");
     return true;

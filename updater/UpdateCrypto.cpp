@@ -116,20 +116,23 @@ TSha256Digest TSha256::Finish() {
 bool VerifyEd25519(std::string_view publicKey, std::string_view message, std::string_view signature) {
     if (publicKey.size() != Ed25519PublicKeyBytes || signature.size() != Ed25519SignatureBytes)
         return false;
-    const TPkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(publicKey), publicKey.size()));
+    const TPkey key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(publicKey), publicKey.size()));
     const TMdCtx context(EVP_MD_CTX_new());
     if (!key || !context)
         return false;
     // Ed25519 hashes inside the signature scheme, so no digest is named here.
     if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(context.get(), Bytes(signature), signature.size(), Bytes(message), message.size()) == 1;
+    return EVP_DigestVerify(context.get(), Bytes(signature), signature.size(), Bytes(message),
+                            message.size()) == 1;
 }
 
 TEd25519KeyPair NewEd25519KeyPair() {
     const std::unique_ptr<EVP_PKEY_CTX, TPkeyCtxFree> context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
     EVP_PKEY *generated = nullptr;
-    if (!context || EVP_PKEY_keygen_init(context.get()) != 1 || EVP_PKEY_keygen(context.get(), &generated) != 1)
+    if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
+        EVP_PKEY_keygen(context.get(), &generated) != 1)
         throw std::runtime_error("cannot make an Ed25519 key");
     const TPkey key(generated);
     TBio bio(BIO_new(BIO_s_mem()));
@@ -150,8 +153,8 @@ std::string SignEd25519(const std::string &privateKeyPem, std::string_view messa
     std::string signature(Ed25519SignatureBytes, '\0');
     std::size_t size = signature.size();
     if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature.data()), &size, Bytes(message),
-                       message.size()) != 1 ||
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
+                       Bytes(message), message.size()) != 1 ||
         size != Ed25519SignatureBytes)
         throw std::runtime_error("cannot sign");
     return signature;

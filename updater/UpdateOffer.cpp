@@ -90,7 +90,8 @@ TUpdateOffer VerifyUpdateOffer(const TUpdateInfo &info, std::string_view publicK
     return offer;
 }
 
-void RefuseUnlessNewer(const TUpdateOffer &offer, std::string_view runningVersion, std::string_view builtInVersion) {
+void RefuseUnlessNewer(const TUpdateOffer &offer, std::string_view runningVersion,
+                       std::string_view builtInVersion) {
     for (const std::string_view current : {runningVersion, builtInVersion})
         if (!IsNewerVersion(offer.Version, current))
             Refuse("The update offers version " + offer.Version + ", which is not newer than the installed " +

@@ -35,7 +35,8 @@ TUpdateOffer VerifyUpdateOffer(const TUpdateInfo &info, std::string_view publicK
 // Throws EUpdateRefused unless the offered version is higher than each of the given ones: the
 // version the program says it runs and the updater's own, so a signed old package cannot come
 // back as new.
-void RefuseUnlessNewer(const TUpdateOffer &offer, std::string_view runningVersion, std::string_view builtInVersion);
+void RefuseUnlessNewer(const TUpdateOffer &offer, std::string_view runningVersion,
+                       std::string_view builtInVersion);
 
 // Throws EUpdateRefused unless publicKeyBase64 is the standard Base64 of a raw Ed25519 key.
 void RefuseUnlessUsableKey(std::string_view publicKeyBase64);

@@ -25,7 +25,8 @@ class ECancelled final : public std::exception {};
 
 class TUpdateRun final {
 public:
-    TUpdateRun(TUpdaterContext &context, const TUpdateRequest &request) : FContext(context), FRequest(request) {}
+    TUpdateRun(TUpdaterContext &context, const TUpdateRequest &request)
+        : FContext(context), FRequest(request) {}
 
     EUpdateOutcome Run();
 
@@ -67,8 +68,8 @@ TFileDescriptor TUpdateRun::DownloadPackage(const TUpdateOffer &offer) {
     TFileDescriptor fd(openat(parent.Get(), folder.DownloadName().c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0)
-        Refuse("The update cannot be downloaded beside the program folder (" + std::string(std::strerror(errno)) +
-               ").");
+        Refuse("The update cannot be downloaded beside the program folder (" +
+               std::string(std::strerror(errno)) + ").");
     unlinkat(parent.Get(), folder.DownloadName().c_str(), 0);
 
     const bool complete =
@@ -103,13 +104,30 @@ bool TUpdateRun::WaitForProgramToClose() {
 
 void TUpdateRun::StartProgram(bool afterInstall) {
     if (!FContext.Starter.Start(FContext.Folder.Program(), {}) && afterInstall)
-        FContext.View.ShowRefusal("The new version is installed, but the program could not be started. Start it "
-                                  "from " + FContext.Folder.Path + ".");
+        FContext.View.ShowWarning(
+            "The new version is installed, but the program could not be started. Start it "
+            "from " +
+            FContext.Folder.Path + ".");
 }
+
+// Lends the client a pump for the run's length; the pump refers to the run.
+class TClientPump final {
+public:
+    TClientPump(THttpClient &client, TMessagePump pump) : FClient(client) {
+        FClient.SetMessagePump(std::move(pump));
+    }
+    ~TClientPump() { FClient.SetMessagePump({}); }
+    TClientPump(const TClientPump &) = delete;
+    TClientPump &operator=(const TClientPump &) = delete;
+
+private:
+    THttpClient &FClient;
+};
 
 EUpdateOutcome TUpdateRun::Run() {
     IUpdaterView &view = FContext.View;
-    FContext.Client.SetMessagePump([this] {
+    // While a request waits, Cancel ends it.
+    const TClientPump clientPump(FContext.Client, [this] {
         FContext.View.ProcessMessages();
         if (FCancellable && FContext.View.CancelRequested())
             FContext.Client.Disconnect();
@@ -117,7 +135,7 @@ EUpdateOutcome TUpdateRun::Run() {
     // One update of a copy at a time: a second one would remove the first one's staging folder.
     const TFileDescriptor lock(open(FContext.Folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (lock.Get() < 0 || flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
-        view.ShowRefusal(lock.Get() < 0 ? "The program folder " + FContext.Folder.Path + " cannot be opened."
+        view.ShowWarning(lock.Get() < 0 ? "The program folder " + FContext.Folder.Path + " cannot be opened."
                                         : "Another update of this copy is already running.");
         return EUpdateOutcome::StillRunning;
     }
@@ -130,7 +148,8 @@ EUpdateOutcome TUpdateRun::Run() {
         view.SetCancelEnabled(true);
         view.ShowStep(EUpdateStep::Information);
         Pump(true);
-        const TUpdateOffer offer = VerifyUpdateOffer(ParseUpdateInfo(FetchInformationOrCancel()), FContext.PublicKey);
+        const TUpdateOffer offer =
+            VerifyUpdateOffer(ParseUpdateInfo(FetchInformationOrCancel()), FContext.PublicKey);
         RefuseUnlessNewer(offer, FRequest.RunningVersion, FContext.BuiltInVersion);
 
         view.ShowStep(EUpdateStep::Download);
@@ -145,7 +164,7 @@ EUpdateOutcome TUpdateRun::Run() {
         view.SetCancelEnabled(false);
         view.ShowStep(EUpdateStep::Waiting);
         if (!WaitForProgramToClose()) {
-            view.ShowRefusal("The program is still running from " + FContext.Folder.Path +
+            view.ShowWarning("The program is still running from " + FContext.Folder.Path +
                              ". Close it and check for updates again; nothing was changed.");
             return EUpdateOutcome::StillRunning;
         }
@@ -169,9 +188,9 @@ EUpdateOutcome TUpdateRun::Run() {
         StartProgram(false);
         return EUpdateOutcome::Cancelled;
     } catch (const EUpdateRefused &refusal) {
-        view.ShowRefusal(refusal.what());
+        view.ShowWarning(refusal.what());
     } catch (const std::exception &error) {
-        view.ShowRefusal(std::string("The update failed: ") + error.what());
+        view.ShowWarning(std::string("The update failed: ") + error.what());
     }
     StartProgram(false);
     return EUpdateOutcome::Refused;

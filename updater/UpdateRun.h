@@ -28,8 +28,9 @@ public:
     virtual bool CancelRequested() const = 0;
     // Lets the window's pending events run (Cancel among them).
     virtual void ProcessMessages() = 0;
-    // Tells the user why nothing was installed; returns once they have read it.
-    virtual void ShowRefusal(const std::string &message) = 0;
+    // Tells the user why nothing was installed (or that the new program did not start); returns
+    // once they have read it.
+    virtual void ShowWarning(const std::string &message) = 0;
 };
 
 // How the updater was started: Updater.exe UpdateBaseURL AppVersion A.

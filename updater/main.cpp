@@ -38,8 +38,8 @@ int main(int argc, char **argv) {
 
     TfrmUpdater window(folder->Path + "/");
     THttpClient client(SystemClock());
-    TUpdaterContext context{window,          client,          SystemProgramStarter(), SystemClock(),
-                            *folder,         UpdatePublicKey, AppVersion,             {}};
+    TUpdaterContext context{
+        window, client, SystemProgramStarter(), SystemClock(), *folder, UpdatePublicKey, AppVersion, {}};
     window.show();
     EUpdateOutcome outcome = EUpdateOutcome::Refused;
     // The run starts inside the event loop, so the window is drawn before the first request.

@@ -17,9 +17,9 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <set>
-#include <filesystem>
 #include <thread>
 
 namespace {
@@ -69,20 +69,22 @@ TEST(UpdateEndToEnd, TheDemoCopyIsUpdatedFrom2_0To2_1AndKeepsItsBrand) {
         EXPECT_EQ(result.status, 0) << result.err;
     };
     // The publisher's release: the signed 2.1 package of the demo build at 2.1.
-    run({"make-update", "--key", (Demo / "update-key.pem").string(), "--version", "2.1", (Builds / "2.1").string(),
-         root.File("update")});
+    run({"make-update", "--key", (Demo / "update-key.pem").string(), "--version", "2.1",
+         (Builds / "2.1").string(), root.File("update")});
     TDevServerProcess stage({"--update-dir", root.File("update"), "--idle-seconds", "120", "--quiet"});
     ASSERT_GT(stage.Port(), 0);
     // The reseller's copy of the demo build at 2.0, its news on the stage.
     fs::copy(Demo / "brand", root.Path() / "brand");
-    WriteFileBytes(root.File("brand/settings.txt"),
-                   ReplaceAll(ReadFileBytes(root.File("brand/settings.txt")), "http://127.0.0.1:8087/", stage.Url("/")));
-    run({"make-copy", root.File("brand"), copy.string(), "--program", (Builds / "2.0" / "vellmark").string()});
-    ASSERT_EQ(ReadFileBytes((copy / "Updater.exe").string()), ReadFileBytes((Builds / "2.0" / "Updater.exe").string()));
+    WriteFileBytes(root.File("brand/settings.txt"), ReplaceAll(ReadFileBytes(root.File("brand/settings.txt")),
+                                                               "http://127.0.0.1:8087/", stage.Url("/")));
+    run({"make-copy", root.File("brand"), copy.string(), "--program",
+         (Builds / "2.0" / "vellmark").string()});
+    ASSERT_EQ(ReadFileBytes((copy / "Updater.exe").string()),
+              ReadFileBytes((Builds / "2.0" / "Updater.exe").string()));
     WriteFileBytes((copy / "forums.csv").string(), "\"1\",\"kept\"\r\n");
     std::map<std::string, std::string> brand;
-    for (const char *name : {"dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat", "banner2.dat", "banner3.dat",
-                             "forums.csv"})
+    for (const char *name : {"dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat", "banner2.dat",
+                             "banner3.dat", "forums.csv"})
         brand[name] = ReadFileBytes((copy / name).string());
     const TEndProgramsOf cleanUp(copy.string());
 
@@ -110,7 +112,8 @@ TEST(UpdateEndToEnd, TheDemoCopyIsUpdatedFrom2_0To2_1AndKeepsItsBrand) {
     for (int i = 0; i < 600 && !started; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const std::vector<pid_t> running = ProcessesRunningFrom(copy.string());
-        started = running.size() == 1 && ExeOf(running[0]) == program && !fs::exists(root.Path() / ".Demo Forum Finder.vellmark-update");
+        started = running.size() == 1 && ExeOf(running[0]) == program &&
+                  !fs::exists(root.Path() / ".Demo Forum Finder.vellmark-update");
     }
     ASSERT_TRUE(started) << "the new program did not start from the copy";
     EXPECT_EQ(ReadFileBytes(program), newProgram);

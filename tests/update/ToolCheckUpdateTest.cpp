@@ -53,8 +53,9 @@ TEST(ToolCheckUpdate, PrintsTheDecisionAndLeavesNothingBehind) {
         SCOPED_TRACE(c.name);
         server.SetInfo(c.status, c.body);
         TTempDir temp;
-        const TProgramRun run = RunProgram(Tool, {"check-update", "--public-key", keys.File("key.pub"), c.baseUrl},
-                                           {.extraEnvironment = {"TMPDIR=" + temp.Path().string()}});
+        const TProgramRun run =
+            RunProgram(Tool, {"check-update", "--public-key", keys.File("key.pub"), c.baseUrl},
+                       {.extraEnvironment = {"TMPDIR=" + temp.Path().string()}});
         EXPECT_EQ(run.status, c.exitStatus);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);

@@ -11,10 +11,18 @@ TEST(PackageArchive, NamesAreMadeRelativeAndPlain) {
         bool accepted;
         const char *path;
     } cases[] = {
-        {"vellmark", true, "vellmark"},   {"./vellmark", true, "vellmark"}, {"a//b/./c/", true, "a/b/c"},
-        {".", true, ""},                  {"./", true, ""},                 {"/etc/passwd", false, ""},
-        {"a/../b", false, ""},            {"..", false, ""},                {"../x", false, ""},
-        {"a/..", false, ""},              {"..a/b..", true, "..a/b.."},     {"", true, ""},
+        {"vellmark", true, "vellmark"},
+        {"./vellmark", true, "vellmark"},
+        {"a//b/./c/", true, "a/b/c"},
+        {".", true, ""},
+        {"./", true, ""},
+        {"/etc/passwd", false, ""},
+        {"a/../b", false, ""},
+        {"..", false, ""},
+        {"../x", false, ""},
+        {"a/..", false, ""},
+        {"..a/b..", true, "..a/b.."},
+        {"", true, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -27,10 +35,11 @@ TEST(PackageArchive, NamesAreMadeRelativeAndPlain) {
 }
 
 TEST(PackageArchive, TheBrandsFiles) {
-    for (const char *brand : {"dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat", "banner12.dat", "banner007.dat"})
+    for (const char *brand :
+         {"dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat", "banner12.dat", "banner007.dat"})
         EXPECT_TRUE(IsBrandFileName(brand)) << brand;
-    for (const char *other : {"vellmark", "Updater.exe", "banner.dat", "bannerx.dat", "banner1.dat.bak", "Main.ico",
-                              "dbsettings.sim", "banner1.gif"})
+    for (const char *other : {"vellmark", "Updater.exe", "banner.dat", "bannerx.dat", "banner1.dat.bak",
+                              "Main.ico", "dbsettings.sim", "banner1.gif"})
         EXPECT_FALSE(IsBrandFileName(other)) << other;
 }
 

@@ -48,7 +48,8 @@ TEST(ToolUpdate, AKeyAPackageAndItsInformationFile) {
     EXPECT_EQ(key.out, publicKey + "\n");
     EXPECT_EQ(DecodeBase64(publicKey)->size(), 32u);
     EXPECT_EQ(Ed25519PublicKeyOf(ReadFileBytes(dir.File("update.pem"))), *DecodeBase64(publicKey));
-    EXPECT_THAT(ReadFileBytes(dir.File("update.pem")), ::testing::StartsWith("-----BEGIN PRIVATE KEY-----\n"));
+    EXPECT_THAT(ReadFileBytes(dir.File("update.pem")),
+                ::testing::StartsWith("-----BEGIN PRIVATE KEY-----\n"));
     EXPECT_EQ(fs::status(dir.File("update.pem")).permissions(), fs::perms(0600));
 
     // A key pair is never replaced.
@@ -96,10 +97,22 @@ TEST(ToolUpdate, MakeUpdateRefusesWhatCannotBeAnUpdate) {
         int status;
         const char *err;
     } cases[] = {
-        {"no updater beside the program", {"--key", dir.File("k.pem"), "--version", "2.1", dir.File("program"), dir.File("out")}, 1, "Updater.exe is missing"},
-        {"version with a comma", {"--key", dir.File("k.pem"), "--version", "2,1", dir.File("program"), dir.File("out")}, 1, "version must be"},
-        {"version with a line break", {"--key", dir.File("k.pem"), "--version", "2.1\n", dir.File("program"), dir.File("out")}, 1, "version must be"},
-        {"public key for a private one", {"--key", dir.File("k.pub"), "--version", "2.1", dir.File("program"), dir.File("out")}, 1, "not an Ed25519 private key"},
+        {"no updater beside the program",
+         {"--key", dir.File("k.pem"), "--version", "2.1", dir.File("program"), dir.File("out")},
+         1,
+         "Updater.exe is missing"},
+        {"version with a comma",
+         {"--key", dir.File("k.pem"), "--version", "2,1", dir.File("program"), dir.File("out")},
+         1,
+         "version must be"},
+        {"version with a line break",
+         {"--key", dir.File("k.pem"), "--version", "2.1\n", dir.File("program"), dir.File("out")},
+         1,
+         "version must be"},
+        {"public key for a private one",
+         {"--key", dir.File("k.pub"), "--version", "2.1", dir.File("program"), dir.File("out")},
+         1,
+         "not an Ed25519 private key"},
         {"no version", {"--key", dir.File("k.pem"), dir.File("program"), dir.File("out")}, 2, "usage"},
     };
     for (const auto &c : cases) {
@@ -128,9 +141,14 @@ TEST(ToolUpdate, CheckUpdateSaysWhetherTheOfferVerifies) {
         std::string out;
         const char *err;
     } cases[] = {
-        {"verified", "key.pub", package, 0, "update: 2.1\nverified: vellmark-2.1.tar.gz, " + std::to_string(package.size()) + " bytes, 4 files\n", ""},
-        {"another key", "other.pub", package, 1, "update: 2.1\n", "not verified: The update's signature does not match"},
-        {"another package", "key.pub", MakePackage({File("vellmark", "x", 0755)}), 1, "update: 2.1\n", "not verified: The update package is"},
+        {"verified", "key.pub", package, 0,
+         "update: 2.1\nverified: vellmark-2.1.tar.gz, " + std::to_string(package.size()) +
+             " bytes, 4 files\n",
+         ""},
+        {"another key", "other.pub", package, 1, "update: 2.1\n",
+         "not verified: The update's signature does not match"},
+        {"another package", "key.pub", MakePackage({File("vellmark", "x", 0755)}), 1, "update: 2.1\n",
+         "not verified: The update package is"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +156,9 @@ TEST(ToolUpdate, CheckUpdateSaysWhetherTheOfferVerifies) {
         server.Set(UpdateInfoFileName, InfoText(info));
         server.Set(info.Package, c.served);
         TTempDir scratch;
-        const TProgramRun run = RunProgram(Tool, {"check-update", "--public-key", dir.File(c.keyFile), server.BaseUrl()},
-                                           {.extraEnvironment = {"TMPDIR=" + scratch.Path().string()}});
+        const TProgramRun run =
+            RunProgram(Tool, {"check-update", "--public-key", dir.File(c.keyFile), server.BaseUrl()},
+                       {.extraEnvironment = {"TMPDIR=" + scratch.Path().string()}});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
         EXPECT_THAT(run.err, ::testing::StartsWith(c.err));

@@ -22,8 +22,8 @@ std::string FromHex(std::string_view hex) {
 
 // The PKCS#8 form of a raw Ed25519 secret, as PEM.
 std::string PemOfSeed(const std::string &seed) {
-    return "-----BEGIN PRIVATE KEY-----\n" + EncodeBase64(FromHex("302e020100300506032b657004220420") + seed) +
-           "\n-----END PRIVATE KEY-----\n";
+    return "-----BEGIN PRIVATE KEY-----\n" +
+           EncodeBase64(FromHex("302e020100300506032b657004220420") + seed) + "\n-----END PRIVATE KEY-----\n";
 }
 
 TEST(UpdateCrypto, Rfc8032Vectors) {
@@ -35,11 +35,13 @@ TEST(UpdateCrypto, Rfc8032Vectors) {
     } vectors[] = {
         {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
          "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-         "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe"
+         "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25"
+         "bf5f0595bbe"
          "24655141438e7a100b"},
         {"4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
          "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
-         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302a"
+         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387"
+         "b2eaeb4302a"
          "eeb00d291612bb0c00"},
     };
     for (const auto &v : vectors) {
@@ -61,8 +63,8 @@ TEST(UpdateCrypto, Rfc8032Vectors) {
 
 TEST(UpdateCrypto, TheStatementIsTheSixLinesAsTheyStand) {
     TUpdateInfo info{"Vellmark", "2.10", "vellmark-2.10.tar.gz", "0123", std::string(64, 'a'), "sig"};
-    EXPECT_EQ(UpdateStatement(info), "vellmark-update\nVellmark\n2.10\nvellmark-2.10.tar.gz\n0123\n" +
-                                         std::string(64, 'a') + "\n");
+    EXPECT_EQ(UpdateStatement(info),
+              "vellmark-update\nVellmark\n2.10\nvellmark-2.10.tar.gz\n0123\n" + std::string(64, 'a') + "\n");
 }
 
 // A publisher who signs with the openssl command line instead of vellmark-tool: the same bytes,
@@ -74,19 +76,23 @@ TEST(UpdateCrypto, AStatementSignedByOpensslPkeyutlVerifies) {
         EXPECT_EQ(run.status, 0) << run.err;
     };
     openssl({"genpkey", "-algorithm", "ed25519", "-out", dir.File("key.pem")});
-    openssl({"pkey", "-in", dir.File("key.pem"), "-pubout", "-outform", "DER", "-out", dir.File("public.der")});
+    openssl(
+        {"pkey", "-in", dir.File("key.pem"), "-pubout", "-outform", "DER", "-out", dir.File("public.der")});
     const std::string der = ReadFileBytes(dir.File("public.der"));
     ASSERT_GE(der.size(), 32u);
     const std::string publicKey = EncodeBase64(der.substr(der.size() - 32));
 
     const std::string sha = std::string(32, 'a') + std::string(32, '0');
-    WriteFileBytes(dir.File("statement"), "vellmark-update\nVellmark\n2.1\nvellmark-2.1.tar.gz\n4096\n" + sha + "\n");
-    openssl({"pkeyutl", "-sign", "-inkey", dir.File("key.pem"), "-rawin", "-in", dir.File("statement"), "-out",
-             dir.File("signature")});
+    WriteFileBytes(dir.File("statement"),
+                   "vellmark-update\nVellmark\n2.1\nvellmark-2.1.tar.gz\n4096\n" + sha + "\n");
+    openssl({"pkeyutl", "-sign", "-inkey", dir.File("key.pem"), "-rawin", "-in", dir.File("statement"),
+             "-out", dir.File("signature")});
     const std::string signature = EncodeBase64(ReadFileBytes(dir.File("signature")));
 
-    const std::string text = "[APPLICATION]\r\nName = Vellmark\r\n  Version=2.1  \r\nPackage=\tvellmark-2.1.tar.gz\r\n"
-                             "Size=4096\r\nSHA256=" + sha + "\r\nSignature= " + signature + "\r\n";
+    const std::string text =
+        "[APPLICATION]\r\nName = Vellmark\r\n  Version=2.1  \r\nPackage=\tvellmark-2.1.tar.gz\r\n"
+        "Size=4096\r\nSHA256=" +
+        sha + "\r\nSignature= " + signature + "\r\n";
     const TUpdateOffer offer = VerifyUpdateOffer(ParseUpdateInfo(text), publicKey);
     EXPECT_EQ(offer.Version, "2.1");
     EXPECT_EQ(offer.Size, 4096u);

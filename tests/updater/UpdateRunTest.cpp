@@ -1,6 +1,7 @@
 // The whole update against a loopback update server: every refusal leaves the copy and its
 // surroundings byte for byte as they were; the good update installs the new files and keeps the
 // brand and the user's own; a kill at any point of the install leaves the old or the new copy whole.
+#include "updater/UpdateRun.h"
 #include "net/HttpClient.h"
 #include "platform/Clock.h"
 #include "platform/ProgramStarter.h"
@@ -9,7 +10,6 @@
 #include "updater/Install.h"
 #include "updater/PackageArchive.h"
 #include "updater/UpdateError.h"
-#include "updater/UpdateRun.h"
 #include "utils/FileDescriptor.h"
 #include "utils/TextUtils.h"
 
@@ -39,7 +39,7 @@ public:
     void SetCancelEnabled(bool enabled) override { CancelEnabled = enabled; }
     bool CancelRequested() const override { return Cancel; }
     void ProcessMessages() override {}
-    void ShowRefusal(const std::string &message) override { Refusals.push_back(message); }
+    void ShowWarning(const std::string &message) override { Refusals.push_back(message); }
 
     std::vector<EUpdateStep> Steps;
     std::vector<std::string> Refusals;
@@ -89,11 +89,14 @@ public:
         Server.Set(UpdateInfoFileName, InfoText(Info));
         Server.Set(Info.Package, Package);
     }
-    void Resign() { Info.Signature = EncodeBase64(SignEd25519(Keys().Pair.PrivateKeyPem, UpdateStatement(Info))); }
+    void Resign() {
+        Info.Signature = EncodeBase64(SignEd25519(Keys().Pair.PrivateKeyPem, UpdateStatement(Info)));
+    }
 
     EUpdateOutcome Run() {
         THttpClient client(SystemClock());
-        TUpdaterContext context{View, client, Starter, SystemClock(), Folder(), PublicKey, BuiltInVersion, Fault};
+        TUpdaterContext context{View,     client,    Starter,        SystemClock(),
+                                Folder(), PublicKey, BuiltInVersion, Fault};
         context.WaitLimit = std::chrono::milliseconds(300);
         return RunUpdate(context, {Server.BaseUrl(), RunningVersion});
     }
@@ -128,7 +131,8 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         const char *message;
     } cases[] = {
         {"no key built in", [](TUpdateFixture &f) { f.PublicKey = ""; }, "built without the publisher's key"},
-        {"malformed key", [](TUpdateFixture &f) { f.PublicKey = "AAAA"; }, "key built into this updater is malformed"},
+        {"malformed key", [](TUpdateFixture &f) { f.PublicKey = "AAAA"; },
+         "key built into this updater is malformed"},
         {"key of another publisher",
          [](TUpdateFixture &f) { f.PublicKey = EncodeBase64(NewEd25519KeyPair().PublicKey); },
          "signature does not match"},
@@ -178,14 +182,16 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
              f.Serve();
          },
          "another product"},
-        {"same version as running", [](TUpdateFixture &f) { f.RunningVersion = "2.1"; }, "not newer than the installed 2.1"},
+        {"same version as running", [](TUpdateFixture &f) { f.RunningVersion = "2.1"; },
+         "not newer than the installed 2.1"},
         {"old package replayed to a newer updater",
          [](TUpdateFixture &f) {
              f.RunningVersion = "1.0";
              f.BuiltInVersion = "2.5";
          },
          "not newer than the installed 2.5"},
-        {"information empty", [](TUpdateFixture &f) { f.Server.Set(UpdateInfoFileName, ""); }, "no valid version"},
+        {"information empty", [](TUpdateFixture &f) { f.Server.Set(UpdateInfoFileName, ""); },
+         "no valid version"},
         {"information not found", [](TUpdateFixture &f) { f.Server.Remove(UpdateInfoFileName); },
          "could not be reached"},
         {"download longer than its size",
@@ -201,14 +207,27 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
              f.Server.Set(f.Info.Package, forged);
          },
          "SHA-256 differs"},
-        {"package not found", [](TUpdateFixture &f) { f.Server.Remove(f.Info.Package); }, "could not be downloaded"},
-        {"symbolic link", [&](TUpdateFixture &f) { f.Publish(with({{"evil", "/etc/passwd", 0777, AE_IFLNK}})); },
+        {"package not found", [](TUpdateFixture &f) { f.Server.Remove(f.Info.Package); },
+         "could not be downloaded"},
+        {"symbolic link",
+         [&](TUpdateFixture &f) {
+             f.Publish(with({{"evil", "/etc/passwd", 0777, AE_IFLNK}}));
+         },
          "link, device or other special file (evil)"},
-        {"hard link", [&](TUpdateFixture &f) { f.Publish(with({{"twin", "vellmark", 0755, AE_IFREG, true}})); },
+        {"hard link",
+         [&](TUpdateFixture &f) {
+             f.Publish(with({{"twin", "vellmark", 0755, AE_IFREG, true}}));
+         },
          "link, device or other special file (twin)"},
-        {"FIFO", [&](TUpdateFixture &f) { f.Publish(with({{"pipe", "", 0644, AE_IFIFO}})); },
+        {"FIFO",
+         [&](TUpdateFixture &f) {
+             f.Publish(with({{"pipe", "", 0644, AE_IFIFO}}));
+         },
          "link, device or other special file (pipe)"},
-        {"device", [&](TUpdateFixture &f) { f.Publish(with({{"disk", "", 0644, AE_IFCHR}})); },
+        {"device",
+         [&](TUpdateFixture &f) {
+             f.Publish(with({{"disk", "", 0644, AE_IFCHR}}));
+         },
          "link, device or other special file (disk)"},
         {"absolute name", [&](TUpdateFixture &f) { f.Publish(with({File("/tmp/evil", "x")})); },
          "outside the program folder (/tmp/evil)"},
@@ -224,10 +243,13 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
          "does not hold the program"},
         {"same name twice", [&](TUpdateFixture &f) { f.Publish(with({File("vellmark", "again", 0755)})); },
          "names vellmark twice"},
-        {"a name both file and folder", [&](TUpdateFixture &f) { f.Publish(with({File("vellmark/x", "x")})); },
+        {"a name both file and folder",
+         [&](TUpdateFixture &f) { f.Publish(with({File("vellmark/x", "x")})); },
          "vellmark both as a file and as a folder"},
-        {"not compressed", [](TUpdateFixture &f) { f.Publish(MakePackage(GoodEntries(), true)); }, "not gzip-compressed"},
-        {"not an archive", [](TUpdateFixture &f) { f.Publish(std::string(1000, 'z')); }, "cannot be read as an archive"},
+        {"not compressed", [](TUpdateFixture &f) { f.Publish(MakePackage(GoodEntries(), true)); },
+         "not gzip-compressed"},
+        {"not an archive", [](TUpdateFixture &f) { f.Publish(std::string(1000, 'z')); },
+         "cannot be read as an archive"},
         {"more than 10,000 entries",
          [](TUpdateFixture &f) {
              std::vector<TEntry> entries = GoodEntries();
@@ -278,8 +300,8 @@ TEST(UpdateRun, TheGoodUpdateInstallsTheNewFilesKeepsTheBrandAndStartsTheNewProg
         }
     }
     // The brand and the user's own, byte for byte and mode for mode; nothing else came or went.
-    for (const char *kept : {"dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat", "banner12.dat", "forums.csv",
-                             "latest.csv", "notes", "notes/todo.txt"})
+    for (const char *kept : {"dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat", "banner12.dat",
+                             "forums.csv", "latest.csv", "notes", "notes/todo.txt"})
         EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
     EXPECT_EQ(after.size(), before.size() + 3); // lib, lib/data.txt, README.txt
     // Nothing is left beside the copy, and the copy keeps its folder's own mode.
@@ -287,8 +309,8 @@ TEST(UpdateRun, TheGoodUpdateInstallsTheNewFilesKeepsTheBrandAndStartsTheNewProg
     EXPECT_EQ(fs::status(fixture.Copy()).permissions(), fs::perms(0750));
     EXPECT_EQ(fixture.Starter.Starts, std::vector<std::string>{fixture.Copy().string() + "/vellmark"});
     EXPECT_EQ(fixture.View.Steps, (std::vector<EUpdateStep>{EUpdateStep::Information, EUpdateStep::Download,
-                                                             EUpdateStep::Verification, EUpdateStep::Waiting,
-                                                             EUpdateStep::Install, EUpdateStep::Done}));
+                                                            EUpdateStep::Verification, EUpdateStep::Waiting,
+                                                            EUpdateStep::Install, EUpdateStep::Done}));
     EXPECT_EQ(fixture.View.LastBytes, fixture.Package.size());
     EXPECT_FALSE(fixture.View.CancelEnabled) << "Cancel is off once the install has begun";
 }
@@ -310,8 +332,8 @@ TEST(UpdateRun, AProgramThatDoesNotCloseStopsTheUpdateWithNothingChanged) {
     TUpdateFixture fixture;
     const auto before = Snapshot(fixture.Root.Path());
     THttpClient client(SystemClock());
-    TUpdaterContext context{fixture.View, client, fixture.Starter, SystemClock(), fixture.Folder(),
-                            fixture.PublicKey, "2.0", {}};
+    TUpdaterContext context{
+        fixture.View, client, fixture.Starter, SystemClock(), fixture.Folder(), fixture.PublicKey, "2.0", {}};
     context.RunningFrom = [](const std::string &) { return std::vector<pid_t>{1234}; };
     context.WaitLimit = std::chrono::milliseconds(200);
     EXPECT_EQ(RunUpdate(context, {fixture.Server.BaseUrl(), "2.0"}), EUpdateOutcome::StillRunning);
@@ -336,8 +358,8 @@ TEST(UpdateRun, WaitsForTheProgramRunningFromTheFolder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ProcessesRunningFrom(fixture.Copy().string()), std::vector<pid_t>{child});
     THttpClient client(SystemClock());
-    TUpdaterContext context{fixture.View, client, fixture.Starter, SystemClock(), fixture.Folder(),
-                            fixture.PublicKey, "2.0", {}};
+    TUpdaterContext context{
+        fixture.View, client, fixture.Starter, SystemClock(), fixture.Folder(), fixture.PublicKey, "2.0", {}};
     int polls = 0;
     context.RunningFrom = [&](const std::string &folder) {
         // The program closes while the updater waits.
@@ -383,7 +405,8 @@ TEST(UpdateRun, AFolderTheUserCannotWriteIsLeftToThePackageManager) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_THAT(line, ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
+    EXPECT_THAT(line,
+                ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
     EXPECT_THAT(line, HasSubstr("installed for all users"));
     EXPECT_THAT(line, HasSubstr("system's package manager"));
     if (geteuid() != 0)
@@ -477,7 +500,8 @@ TEST(UpdateRun, AKillAtAnyPointOfTheInstallLeavesTheOldOrTheNewCopyWhole) {
 }
 
 TEST(UpdateRun, AFailureAtAnyPointBeforeTheExchangeRollsBack) {
-    for (const EInstallPoint failAt : {EInstallPoint::Unpacking, EInstallPoint::CopyingIn, EInstallPoint::Exchanging}) {
+    for (const EInstallPoint failAt :
+         {EInstallPoint::Unpacking, EInstallPoint::CopyingIn, EInstallPoint::Exchanging}) {
         SCOPED_TRACE(static_cast<int>(failAt));
         TUpdateFixture fixture;
         fixture.Fault = [&](EInstallPoint point) {

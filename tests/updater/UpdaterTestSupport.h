@@ -31,9 +31,9 @@ struct TEntry {
     std::string Name;
     std::string Content; // a file's bytes, a link's target
     unsigned Mode = 0644;
-    mode_t Type = AE_IFREG;  // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO, AE_IFCHR
-    bool HardLink = false;   // a hard link to Content
-    std::int64_t Size = -1;  // a file's declared size; -1: Content's
+    mode_t Type = AE_IFREG; // AE_IFREG, AE_IFDIR, AE_IFLNK, AE_IFIFO, AE_IFCHR
+    bool HardLink = false;  // a hard link to Content
+    std::int64_t Size = -1; // a file's declared size; -1: Content's
 };
 
 // A package made by libarchive in memory: gzip-compressed pax unless plainTar.
@@ -60,7 +60,8 @@ inline std::string MakePackage(const std::vector<TEntry> &entries, bool plainTar
             if (e.Type == AE_IFLNK)
                 archive_entry_set_symlink(entry, e.Content.c_str());
             const bool data = e.Type == AE_IFREG;
-            archive_entry_set_size(entry, data ? (e.Size >= 0 ? e.Size : static_cast<std::int64_t>(e.Content.size())) : 0);
+            archive_entry_set_size(
+                entry, data ? (e.Size >= 0 ? e.Size : static_cast<std::int64_t>(e.Content.size())) : 0);
         }
         EXPECT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << e.Name;
         if (e.Type == AE_IFREG && !e.HardLink) {
@@ -68,7 +69,8 @@ inline std::string MakePackage(const std::vector<TEntry> &entries, bool plainTar
                 // A large file of zeros, written in blocks (it compresses to almost nothing).
                 const std::string zeros(1 << 20, '\0');
                 for (std::int64_t left = e.Size; left > 0; left -= static_cast<std::int64_t>(zeros.size()))
-                    archive_write_data(writer, zeros.data(), std::min<std::size_t>(zeros.size(), static_cast<std::size_t>(left)));
+                    archive_write_data(writer, zeros.data(),
+                                       std::min<std::size_t>(zeros.size(), static_cast<std::size_t>(left)));
             } else if (!e.Content.empty()) {
                 archive_write_data(writer, e.Content.data(), e.Content.size());
             }
@@ -90,8 +92,9 @@ inline TEntry Folder(std::string name, unsigned mode = 0755) {
 
 // The files of the new version.
 inline std::vector<TEntry> GoodEntries() {
-    return {File("vellmark", "#!/bin/sh\n# vellmark 2.1\n", 0755), File("Updater.exe", "#!/bin/sh\n# updater 2.1\n", 0755),
-            Folder("lib"), File("lib/data.txt", "new data\n", 0644), File("README.txt", "new readme\n", 0444)};
+    return {File("vellmark", "#!/bin/sh\n# vellmark 2.1\n", 0755),
+            File("Updater.exe", "#!/bin/sh\n# updater 2.1\n", 0755), Folder("lib"),
+            File("lib/data.txt", "new data\n", 0644), File("README.txt", "new readme\n", 0444)};
 }
 
 inline std::string Sha256Hex(const std::string &bytes) {
@@ -115,8 +118,9 @@ inline TUpdateInfo SignedInfo(const std::string &privateKeyPem, const std::strin
 }
 
 inline std::string InfoText(const TUpdateInfo &info) {
-    return "[APPLICATION]\r\nName=" + info.Name + "\r\nVersion=" + info.Version + "\r\nPackage=" + info.Package +
-           "\r\nSize=" + info.Size + "\r\nSHA256=" + info.SHA256 + "\r\nSignature=" + info.Signature + "\r\n";
+    return "[APPLICATION]\r\nName=" + info.Name + "\r\nVersion=" + info.Version +
+           "\r\nPackage=" + info.Package + "\r\nSize=" + info.Size + "\r\nSHA256=" + info.SHA256 +
+           "\r\nSignature=" + info.Signature + "\r\n";
 }
 
 // The publisher's update folder on 127.0.0.1: the information file and one package, each with a
@@ -125,19 +129,20 @@ class TUpdateServer final {
 public:
     static constexpr int MaxRequests = 40;
     TUpdateServer() {
-        FServer.Get("/liveupdate/vellmark/(.*)", [this](const httplib::Request &request, httplib::Response &response) {
-            std::lock_guard lock(FMutex);
-            if (++FRequests > MaxRequests) {
-                response.status = 503;
-                return;
-            }
-            const auto file = FFiles.find(request.matches[1].str());
-            if (file == FFiles.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(file->second, "application/octet-stream");
-        });
+        FServer.Get("/liveupdate/vellmark/(.*)",
+                    [this](const httplib::Request &request, httplib::Response &response) {
+                        std::lock_guard lock(FMutex);
+                        if (++FRequests > MaxRequests) {
+                            response.status = 503;
+                            return;
+                        }
+                        const auto file = FFiles.find(request.matches[1].str());
+                        if (file == FFiles.end()) {
+                            response.status = 404;
+                            return;
+                        }
+                        response.set_content(file->second, "application/octet-stream");
+                    });
         FPort = FServer.bind_to_any_port("127.0.0.1");
         FThread = std::thread([this] { FServer.listen_after_bind(); });
         for (int i = 0; i < 500 && !FServer.is_running(); ++i)
@@ -150,7 +155,9 @@ public:
     TUpdateServer(const TUpdateServer &) = delete;
     TUpdateServer &operator=(const TUpdateServer &) = delete;
 
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/liveupdate/vellmark/"; }
+    std::string BaseUrl() const {
+        return "http://127.0.0.1:" + std::to_string(FPort) + "/liveupdate/vellmark/";
+    }
     void Set(const std::string &name, std::string body) {
         std::lock_guard lock(FMutex);
         FFiles[name] = std::move(body);
