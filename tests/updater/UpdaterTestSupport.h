@@ -53,6 +53,8 @@ inline std::string MakePackage(const std::vector<TEntry> &entries, bool plainTar
         archive_entry_set_pathname(entry, e.Name.c_str());
         archive_entry_set_perm(entry, e.Mode);
         if (e.HardLink) {
+            // A regular file that is a link to another: the form tar gives a second name of a file.
+            archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_hardlink(entry, e.Content.c_str());
             archive_entry_set_size(entry, 0);
         } else {
