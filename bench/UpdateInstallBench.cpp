@@ -143,8 +143,15 @@ int main() {
         const int shaStatus = Run({"sha256sum", package});
         const int tarStatus = Run({"tar", "-xzf", package, "-C", extracted.string()});
         const double reference = Seconds(std::chrono::steady_clock::now() - start);
-        if (shaStatus != 0 || tarStatus != 0 || !fs::exists(copy / "part7.bin") ||
-            !fs::exists(extracted / "part7.bin")) {
+        // Both sides must have written the same files.
+        bool same = fs::exists(copy / "dbsettings.dat");
+        for (int i = 1; i < ProgramFiles && same; ++i) {
+            const std::string name = "part" + std::to_string(i) + ".bin";
+            same = fs::exists(copy / name) && fs::exists(extracted / name) &&
+                   ReadFileBytes((copy / name).string(), 64u << 20) ==
+                       ReadFileBytes((extracted / name).string(), 64u << 20);
+        }
+        if (shaStatus != 0 || tarStatus != 0 || !same) {
             std::printf("round %d: an install is incomplete (sha256sum %d, tar %d)\n", round, shaStatus,
                         tarStatus);
             ok = false;
