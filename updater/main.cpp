@@ -1,6 +1,7 @@
 // Updater.exe: started by the program's Check Updates as "Updater.exe UpdateBaseURL AppVersion A",
 // it replaces the program's files in its folder with a verified update and starts it again.
 #include "app/Application.h"
+#include "app/CrashReporter.h"
 #include "net/HttpClient.h"
 #include "platform/Clock.h"
 #include "platform/ProgramStarter.h"
@@ -16,6 +17,8 @@
 
 int main(int argc, char **argv) {
     TApplication application(argc, argv);
+    TMsgMain errorBox;
+    TCrashReporter crashReporter(errorBox);
     TUpdateRequest request;
     const std::string usage = CheckUpdaterArguments(std::vector<std::string>(argv + 1, argv + argc), request);
     if (!usage.empty()) {
@@ -42,9 +45,10 @@ int main(int argc, char **argv) {
         window, client, SystemProgramStarter(), SystemClock(), *folder, UpdatePublicKey, AppVersion, {}};
     window.show();
     EUpdateOutcome outcome = EUpdateOutcome::Refused;
-    // The run starts inside the event loop, so the window is drawn before the first request.
+    // The run starts inside the event loop, so the window is drawn before the first request; it
+    // ends the loop however it ends.
     QTimer::singleShot(0, &window, [&] {
-        outcome = RunUpdate(context, request);
+        RunGuarded([&] { outcome = RunUpdate(context, request); });
         QApplication::quit();
     });
     TApplication::exec();
