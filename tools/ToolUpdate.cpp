@@ -9,7 +9,6 @@
 #include "update/UpdateInfo.h"
 #include "updater/PackageArchive.h"
 #include "updater/PackageDownload.h"
-#include "updater/ProgramFolder.h"
 #include "updater/UpdateError.h"
 #include "updater/UpdateOffer.h"
 #include "utils/AppInfo.h"
@@ -50,19 +49,6 @@ private:
     std::filesystem::path FPath;
 };
 
-class TPackageCount final : public IPackageVisitor {
-public:
-    void Directory(const TPackageEntry &) override {}
-    void BeginFile(const TPackageEntry &entry) override {
-        ++Files;
-        HoldsProgram = HoldsProgram || entry.Path == ProgramFileName;
-    }
-    void FileData(const char *, std::size_t) override {}
-    void EndFile() override {}
-    std::size_t Files = 0;
-    bool HoldsProgram = false;
-};
-
 // Everything the updater checks before it installs: the signature, the version, the package's
 // length, SHA-256 and entries. Throws EUpdateRefused with the updater's own words.
 std::string VerifyOffered(THttpClient &client, const std::string &baseUrl, const std::string &dir,
@@ -77,13 +63,8 @@ std::string VerifyOffered(THttpClient &client, const std::string &baseUrl, const
                          [](std::uint64_t) { return InterruptSignal() == 0; }))
         return {};
     lseek(fd.Get(), 0, SEEK_SET);
-    TPackageCount count;
-    WalkPackageFile(fd.Get(), count);
-    if (!count.HoldsProgram)
-        throw EUpdateRefused(std::string("The update package does not hold the program (") + ProgramFileName +
-                             ").");
-    return offer.Package + ", " + std::to_string(offer.Size) + " bytes, " + std::to_string(count.Files) +
-           " files";
+    const std::size_t files = CheckPackageFile(fd.Get());
+    return offer.Package + ", " + std::to_string(offer.Size) + " bytes, " + std::to_string(files) + " files";
 }
 
 int RunCheckUpdate(const std::vector<std::string> &arguments) {

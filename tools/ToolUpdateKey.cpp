@@ -67,21 +67,6 @@ int RunUpdateKey(const std::vector<std::string> &arguments) {
     return 0;
 }
 
-// Counts the files of a package and checks it as the updater will.
-class TPackageCount final : public IPackageVisitor {
-public:
-    void Directory(const TPackageEntry &) override {}
-    void BeginFile(const TPackageEntry &entry) override {
-        ++Files;
-        HoldsProgram = HoldsProgram || entry.Path == ProgramFileName;
-    }
-    void FileData(const char *, std::size_t size) override { Bytes += size; }
-    void EndFile() override {}
-    std::size_t Files = 0;
-    std::uint64_t Bytes = 0;
-    bool HoldsProgram = false;
-};
-
 int RunMakeUpdate(const std::vector<std::string> &arguments) {
     constexpr const char *Command = "make-update";
     std::string keyPath;
@@ -150,10 +135,7 @@ int RunMakeUpdate(const std::vector<std::string> &arguments) {
     try {
         VerifyUpdateOffer(ParseUpdateInfo(text), publicKey);
         lseek(fd.Get(), 0, SEEK_SET);
-        TPackageCount count;
-        WalkPackageFile(fd.Get(), count);
-        if (!count.HoldsProgram)
-            return Fail(Command, "the package does not hold the program");
+        CheckPackageFile(fd.Get());
     } catch (const EUpdateRefused &refusal) {
         return Fail(Command, std::string("the update would be refused: ") + refusal.what());
     }

@@ -1,5 +1,6 @@
 #include "updater/PackageArchive.h"
 
+#include "updater/ProgramFolder.h"
 #include "updater/UpdateError.h"
 #include "utils/FileDescriptor.h"
 
@@ -149,6 +150,25 @@ void WalkPackageFile(int fd, IPackageVisitor &visitor, const TMessagePump &pump)
     if (archive_read_open_fd(reader.get(), fd, ReadBlockBytes) != ARCHIVE_OK)
         Refuse("The update package cannot be read as an archive.");
     Walk(reader.get(), visitor, pump);
+}
+
+std::size_t CheckPackageFile(int fd) {
+    class TFileCount final : public IPackageVisitor {
+    public:
+        void Directory(const TPackageEntry &) override {}
+        void BeginFile(const TPackageEntry &entry) override {
+            ++Files;
+            HoldsProgram = HoldsProgram || entry.Path == ProgramFileName;
+        }
+        void FileData(const char *, std::size_t) override {}
+        void EndFile() override {}
+        std::size_t Files = 0;
+        bool HoldsProgram = false;
+    } count;
+    WalkPackageFile(fd, count);
+    if (!count.HoldsProgram)
+        Refuse(std::string("The update package does not hold the program (") + ProgramFileName + ").");
+    return count.Files;
 }
 
 void WalkPackageBytes(std::string_view bytes, IPackageVisitor &visitor) {

@@ -37,6 +37,10 @@ public:
 void WalkPackageFile(int fd, IPackageVisitor &visitor, const TMessagePump &pump = {});
 void WalkPackageBytes(std::string_view bytes, IPackageVisitor &visitor);
 
+// Walks a package from fd as the install would, without writing: the number of files it holds.
+// Throws EUpdateRefused as the walk does, and for a package without the program.
+std::size_t CheckPackageFile(int fd);
+
 // The brand's files, which only the reseller's copy brings: dbsettings.dat, mainskin.dat,
 // main.ico and banner<n>.dat.
 bool IsBrandFileName(std::string_view name);

@@ -113,17 +113,34 @@ public:
     TRecordingStarter Starter;
 };
 
+// A change to the information file's keys, served with the signature it had, or signed anew.
+std::function<void(TUpdateFixture &)> Unsigned(std::function<void(TUpdateInfo &)> change) {
+    return [change](TUpdateFixture &f) {
+        change(f.Info);
+        f.Serve();
+    };
+}
+std::function<void(TUpdateFixture &)> Resigned(std::function<void(TUpdateInfo &)> change) {
+    return [change](TUpdateFixture &f) {
+        change(f.Info);
+        f.Resign();
+        f.Serve();
+    };
+}
+
 std::string Read(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
-    const std::string good = MakePackage(GoodEntries());
+    // The good package with more entries, published signed.
     auto with = [](std::vector<TEntry> extra) {
-        std::vector<TEntry> entries = GoodEntries();
-        entries.insert(entries.end(), extra.begin(), extra.end());
-        return MakePackage(entries);
+        return [extra](TUpdateFixture &f) {
+            std::vector<TEntry> entries = GoodEntries();
+            entries.insert(entries.end(), extra.begin(), extra.end());
+            f.Publish(MakePackage(entries));
+        };
     };
     const struct {
         const char *name;
@@ -136,52 +153,19 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         {"key of another publisher",
          [](TUpdateFixture &f) { f.PublicKey = EncodeBase64(NewEd25519KeyPair().PublicKey); },
          "signature does not match"},
-        {"statement changed after signing",
-         [](TUpdateFixture &f) {
-             f.Info.Version = "2.2";
-             f.Serve();
-         },
+        {"statement changed after signing", Unsigned([](TUpdateInfo &info) { info.Version = "2.2"; }),
          "signature does not match"},
-        {"signature cut short",
-         [](TUpdateFixture &f) {
-             f.Info.Signature = f.Info.Signature.substr(0, 44);
-             f.Serve();
-         },
+        {"signature cut short", Unsigned([](TUpdateInfo &info) { info.Signature.resize(44); }),
          "no valid signature"},
-        {"no signature",
-         [](TUpdateFixture &f) {
-             f.Info.Signature.clear();
-             f.Serve();
-         },
-         "no valid signature"},
+        {"no signature", Unsigned([](TUpdateInfo &info) { info.Signature.clear(); }), "no valid signature"},
         {"package name with a slash",
-         [](TUpdateFixture &f) {
-             f.Info.Package = "../vellmark-2.1.tar.gz";
-             f.Resign();
-             f.Serve();
-         },
+         Resigned([](TUpdateInfo &info) { info.Package = "../vellmark-2.1.tar.gz"; }),
          "no valid package file"},
-        {"size over 512 MiB",
-         [](TUpdateFixture &f) {
-             f.Info.Size = "536870913";
-             f.Resign();
-             f.Serve();
-         },
+        {"size over 512 MiB", Resigned([](TUpdateInfo &info) { info.Size = "536870913"; }),
          "no valid package size"},
-        {"upper-case SHA-256",
-         [](TUpdateFixture &f) {
-             f.Info.SHA256 = AsciiUpper(f.Info.SHA256);
-             f.Resign();
-             f.Serve();
-         },
+        {"upper-case SHA-256", Resigned([](TUpdateInfo &info) { info.SHA256 = AsciiUpper(info.SHA256); }),
          "no valid SHA-256"},
-        {"another product",
-         [](TUpdateFixture &f) {
-             f.Info.Name = "Otherware";
-             f.Resign();
-             f.Serve();
-         },
-         "another product"},
+        {"another product", Resigned([](TUpdateInfo &info) { info.Name = "Otherware"; }), "another product"},
         {"same version as running", [](TUpdateFixture &f) { f.RunningVersion = "2.1"; },
          "not newer than the installed 2.1"},
         {"old package replayed to a newer updater",
@@ -209,42 +193,21 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
          "SHA-256 differs"},
         {"package not found", [](TUpdateFixture &f) { f.Server.Remove(f.Info.Package); },
          "could not be downloaded"},
-        {"symbolic link",
-         [&](TUpdateFixture &f) {
-             f.Publish(with({{"evil", "/etc/passwd", 0777, AE_IFLNK}}));
-         },
+        {"symbolic link", with({{"evil", "/etc/passwd", 0777, AE_IFLNK}}),
          "link, device or other special file (evil)"},
-        {"hard link",
-         [&](TUpdateFixture &f) {
-             f.Publish(with({{"twin", "vellmark", 0755, AE_IFREG, true}}));
-         },
+        {"hard link", with({{"twin", "vellmark", 0755, AE_IFREG, true}}),
          "link, device or other special file (twin)"},
-        {"FIFO",
-         [&](TUpdateFixture &f) {
-             f.Publish(with({{"pipe", "", 0644, AE_IFIFO}}));
-         },
-         "link, device or other special file (pipe)"},
-        {"device",
-         [&](TUpdateFixture &f) {
-             f.Publish(with({{"disk", "", 0644, AE_IFCHR}}));
-         },
-         "link, device or other special file (disk)"},
-        {"absolute name", [&](TUpdateFixture &f) { f.Publish(with({File("/tmp/evil", "x")})); },
-         "outside the program folder (/tmp/evil)"},
-        {"dot-dot part", [&](TUpdateFixture &f) { f.Publish(with({File("lib/../../evil", "x")})); },
-         "outside the program folder (lib/../../evil)"},
-        {"brand settings", [&](TUpdateFixture &f) { f.Publish(with({File("dbsettings.dat", "x")})); },
-         "brand's file dbsettings.dat"},
-        {"brand banner under ./", [&](TUpdateFixture &f) { f.Publish(with({File("./banner3.dat", "x")})); },
-         "brand's file banner3.dat"},
-        {"brand icon as a folder", [&](TUpdateFixture &f) { f.Publish(with({Folder("main.ico")})); },
-         "brand's file main.ico"},
+        {"FIFO", with({{"pipe", "", 0644, AE_IFIFO}}), "link, device or other special file (pipe)"},
+        {"device", with({{"disk", "", 0644, AE_IFCHR}}), "link, device or other special file (disk)"},
+        {"absolute name", with({File("/tmp/evil", "x")}), "outside the program folder (/tmp/evil)"},
+        {"dot-dot part", with({File("lib/../../evil", "x")}), "outside the program folder (lib/../../evil)"},
+        {"brand settings", with({File("dbsettings.dat", "x")}), "brand's file dbsettings.dat"},
+        {"brand banner under ./", with({File("./banner3.dat", "x")}), "brand's file banner3.dat"},
+        {"brand icon as a folder", with({Folder("main.ico")}), "brand's file main.ico"},
         {"no program", [](TUpdateFixture &f) { f.Publish(MakePackage({File("Updater.exe", "u", 0755)})); },
          "does not hold the program"},
-        {"same name twice", [&](TUpdateFixture &f) { f.Publish(with({File("vellmark", "again", 0755)})); },
-         "names vellmark twice"},
-        {"a name both file and folder",
-         [&](TUpdateFixture &f) { f.Publish(with({File("vellmark/x", "x")})); },
+        {"same name twice", with({File("vellmark", "again", 0755)}), "names vellmark twice"},
+        {"a name both file and folder", with({File("vellmark/x", "x")}),
          "vellmark both as a file and as a folder"},
         {"not compressed", [](TUpdateFixture &f) { f.Publish(MakePackage(GoodEntries(), true)); },
          "not gzip-compressed"},
