@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Debian packages needed to build, run and test; bench and fuzz add their own below.
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libssl-dev \
             libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev p7zip-full fonts-dejavu-core \
-            libinih-dev locales libcsv-dev desktop-file-utils appstream dpkg-dev
+            libinih-dev locales libcsv-dev libarchive-dev desktop-file-utils appstream dpkg-dev
 BENCH_PACKAGES := libbenchmark-dev curl xvfb xdotool imagemagick x11-utils python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
@@ -36,22 +36,27 @@ build: deps
 
 # The whole program on this machine without internet: a build whose search engine, news service
 # and update server are vellmark-devserver on DEMO_PORT, and a copy branded from demo/brand in
-# build/demo. The brand's loopback news address is pointed at DEMO_PORT. `make demo` is another
+# build/demo. The brand's loopback news address is pointed at DEMO_PORT. The update server offers
+# the demo build at DEMO_UPDATE_VERSION, signed with the demo key of demo/. `make demo` is another
 # name for it; `make build` builds the program that talks to the real services.
 DEMO_PORT ?= 8087
 DEMO_BUILD := $(BUILD)/demo-build
 DEMO_DIR := $(BUILD)/demo
+DEMO_UPDATE_VERSION := 2.1
 
 demo-copy: deps
 	cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON \
 	  -DVELLMARK_SEARCH_HOST=127.0.0.1:$(DEMO_PORT) -DVELLMARK_IMAGE_PREFIX=http://images.google \
-	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ >/dev/null
-	cmake --build $(DEMO_BUILD) -j $(JOBS) --target vellmark vellmark-tool vellmark-devserver
-	rm -rf $(DEMO_DIR) $(DEMO_BUILD)/brand
+	  -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:$(DEMO_PORT)/liveupdate/vellmark/ \
+	  -DVELLMARK_UPDATE_PUBLIC_KEY=$$(cat demo/update-key.pub) -DVELLMARK_DEMO_UPDATE_VERSION=$(DEMO_UPDATE_VERSION) >/dev/null
+	cmake --build $(DEMO_BUILD) -j $(JOBS) --target vellmark vellmark-updater vellmark-tool vellmark-devserver \
+	  vellmark-demo-$(DEMO_UPDATE_VERSION) vellmark-updater-demo-$(DEMO_UPDATE_VERSION)
+	rm -rf $(DEMO_DIR) $(DEMO_BUILD)/brand $(DEMO_BUILD)/update
 	cp -R demo/brand $(DEMO_BUILD)/brand
 	sed -i 's#http://127\.0\.0\.1:[0-9]*/#http://127.0.0.1:$(DEMO_PORT)/#g' $(DEMO_BUILD)/brand/settings.txt
-	cp demo/Updater.exe $(DEMO_BUILD)/brand/Updater.exe
 	$(DEMO_BUILD)/tools/vellmark-tool make-copy $(DEMO_BUILD)/brand $(DEMO_DIR) >/dev/null
+	$(DEMO_BUILD)/tools/vellmark-tool make-update --key demo/update-key.pem --version $(DEMO_UPDATE_VERSION) \
+	  $(DEMO_BUILD)/demo-update/$(DEMO_UPDATE_VERSION) $(DEMO_BUILD)/update >/dev/null
 
 run: demo-copy
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -59,7 +64,8 @@ run: demo-copy
 	  exit 1; \
 	fi
 	@log=$(DEMO_BUILD)/devserver.log; \
-	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200 >$$log.port 2>$$log & devserver=$$!; \
+	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200 --update-dir $(DEMO_BUILD)/update \
+	  >$$log.port 2>$$log & devserver=$$!; \
 	trap 'kill $$devserver 2>/dev/null; wait $$devserver 2>/dev/null' EXIT; \
 	for i in $$(seq 100); do grep -q '^listening on' $$log.port && break; kill -0 $$devserver 2>/dev/null || break; sleep 0.1; done; \
 	if ! grep -q '^listening on' $$log.port; then \
@@ -76,17 +82,19 @@ demo-package: demo-copy
 	$(DEMO_BUILD)/tools/vellmark-tool make-copy --deb $(DEMO_BUILD)/brand $(BUILD) --program $(DEMO_BUILD)/app/vellmark
 
 demo-stage: demo-copy
-	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200
+	$(DEMO_BUILD)/tools/vellmark-devserver --port $(DEMO_PORT) --idle-seconds 7200 --update-dir $(DEMO_BUILD)/update
 
 # The Debian package of the program as the publisher ships it, built with Debian's hardening flags
 # and checked by lintian: build/vellmark_<version>_amd64.deb. An add-on program's folder in /opt is
-# the one thing lintian is told to accept.
+# the one thing lintian is told to accept. UPDATE_PUBLIC_KEY is the publisher's update key (the
+# Base64 that `vellmark-tool update-key new` writes); without it the updater refuses every update.
+UPDATE_PUBLIC_KEY ?=
 PACKAGE_BUILD := $(BUILD)/package
 PACKAGE_PACKAGES := dpkg-dev lintian
 package: package-deps
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=None -DVELLMARK_TESTS=OFF -DVELLMARK_WERROR=ON \
-	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DVELLMARK_UPDATE_PUBLIC_KEY=$(UPDATE_PUBLIC_KEY) \
 	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null

@@ -43,14 +43,14 @@ fi
 # ---- The demo build and a fresh branded copy ------------------------------------------------------
 cmake -S . -B "$DEMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_WERROR=ON \
     -DVELLMARK_SEARCH_HOST=127.0.0.1:"$DEMO_PORT" -DVELLMARK_IMAGE_PREFIX=http://images.google \
-    -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:"$DEMO_PORT"/liveupdate/vellmark/ >/dev/null
-cmake --build "$DEMO_BUILD" -j "$JOBS" --target vellmark vellmark-tool vellmark-devserver
+    -DVELLMARK_UPDATE_BASE_URL=http://127.0.0.1:"$DEMO_PORT"/liveupdate/vellmark/ \
+    -DVELLMARK_UPDATE_PUBLIC_KEY="$(cat demo/update-key.pub)" >/dev/null
+cmake --build "$DEMO_BUILD" -j "$JOBS" --target vellmark vellmark-updater vellmark-tool vellmark-devserver
 
 rm -rf "$WORK"
 mkdir -p "$WORK"
 cp -R demo/brand "$WORK/brand"
 sed -i "s#http://127\.0\.0\.1:[0-9]*/#http://127.0.0.1:$DEMO_PORT/#g" "$WORK/brand/settings.txt"
-cp demo/Updater.exe "$WORK/brand/Updater.exe"
 "$DEMO_BUILD/tools/vellmark-tool" make-copy "$WORK/brand" "$COPY" >/dev/null
 
 # ---- Processes: each one by its pid, all ended on the way out -------------------------------------

@@ -4,6 +4,8 @@
 #include "platform/BuildConfig.h"
 #include "tools/DevNews.h"
 #include "tools/DevSearchPages.h"
+#include "utils/FilePaths.h"
+#include "utils/TextLines.h"
 #include "utils/TextUtils.h"
 
 #include <httplib.h>
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr const char *CookieName = "VMSID";
+constexpr const char *UpdateFolderPath = "/liveupdate/vellmark/";
 constexpr const char *UpdateFilePath = "/liveupdate/vellmark/mainappupdate.inf";
 constexpr const char *HtmlType = "text/html; charset=ISO-8859-1";
 
@@ -37,6 +40,7 @@ struct TOptions {
     std::string newsDir = VELLMARK_DEMO_NEWS_DIR;
     std::string imagePrefix = BuildConfig::ImageSearchPrefix;
     std::string updateVersion = "2.1";
+    std::string updateDir; // a folder made by make-update: served instead of the bare offer
     bool quiet = false;
 };
 
@@ -53,6 +57,9 @@ void PrintUsage(std::FILE *out) {
                  "  --news-dir DIR      folder of the news items (default %s)\n"
                  "  --image-prefix P    start of image-search links (default %s)\n"
                  "  --update-version V  version in mainappupdate.inf (default 2.1)\n"
+                 "  --update-dir DIR    serve the update folder from DIR (mainappupdate.inf and the\n"
+                 "                      package, as vellmark-tool make-update writes them) instead\n"
+                 "                      of an unsigned offer of --update-version\n"
                  "  --quiet             no line per request on stderr\n\n"
                  "Search keywords \"empty\" (no results) and \"fail\" (503 from the second page) show\n"
                  "the program's handling of those cases.\n",
@@ -94,8 +101,8 @@ bool ParseOptions(int argc, char **argv, TOptions &options, bool &help) {
             continue;
         }
         static const std::unordered_set<std::string> Known = {
-            "--port", "--idle-seconds", "--max-requests", "--publisher",     "--product",
-            "--tier", "--news-dir",     "--image-prefix", "--update-version"};
+            "--port", "--idle-seconds", "--max-requests", "--publisher",      "--product",
+            "--tier", "--news-dir",     "--image-prefix", "--update-version", "--update-dir"};
         if (Known.count(name) == 0) {
             std::fprintf(stderr, "vellmark-devserver: unknown option %s (see --help)\n", name.c_str());
             return false;
@@ -132,6 +139,8 @@ bool ParseOptions(int argc, char **argv, TOptions &options, bool &help) {
             options.newsDir = value;
         else if (name == "--image-prefix")
             options.imagePrefix = value;
+        else if (name == "--update-dir")
+            options.updateDir = value;
         else {
             ok = IsVersionText(value);
             if (!ok)
@@ -252,6 +261,21 @@ void ServeNews(const TDevNewsStore &store, const TOptions &options, const httpli
     response.set_content(DevNewsReply(store, options.account, request.matches[1].str(), fields), "text/html");
 }
 
+// A file of the update folder, read afresh for each request so a package made again is served.
+void ServeUpdateFile(const TOptions &options, const std::string &name, httplib::Response &response) {
+    constexpr std::size_t MaxServedBytes = 600u << 20;
+    const std::string path = options.updateDir + "/" + name;
+    if (options.updateDir.empty() || !IsRegularFile(path)) {
+        response.status = 404;
+        return;
+    }
+    try {
+        response.set_content(ReadFileBytes(path, MaxServedBytes), "application/octet-stream");
+    } catch (const EFileError &) {
+        response.status = 500;
+    }
+}
+
 // Requests seen and the time of the last one, for the request bound and the idle stop.
 class TActivity final {
 public:
@@ -292,9 +316,16 @@ void Route(httplib::Server &server, const TOptions &options, const TDevNewsStore
         [&](const httplib::Request &request, httplib::Response &response,
             const httplib::ContentReader &reader) { ServeNews(news, options, request, response, reader); });
     server.Get(UpdateFilePath, [&](const httplib::Request &, httplib::Response &response) {
-        response.set_content("[APPLICATION]\r\nName=Vellmark\r\nVersion=" + options.updateVersion + "\r\n",
-                             "text/plain");
+        if (options.updateDir.empty())
+            response.set_content(
+                "[APPLICATION]\r\nName=Vellmark\r\nVersion=" + options.updateVersion + "\r\n", "text/plain");
+        else
+            ServeUpdateFile(options, "mainappupdate.inf", response);
     });
+    server.Get(std::string(UpdateFolderPath) + "([A-Za-z0-9_][A-Za-z0-9._-]*)",
+               [&](const httplib::Request &request, httplib::Response &response) {
+                   ServeUpdateFile(options, request.matches[1].str(), response);
+               });
     server.set_error_handler([](const httplib::Request &, httplib::Response &response) {
         if (response.body.empty())
             response.set_content(response.status == 404 ? "404 Not Found\n"

@@ -147,6 +147,9 @@ std::optional<TCopyPlan> PlanCopy(const fs::path &brand, const fs::path &program
         return std::nullopt;
     }
     plan.program = program;
+    // A brand brings no updater of its own: the one built beside the program goes with it.
+    if (!plan.updater && BrandFile(program.parent_path() / "Updater.exe") == EBrandFile::Plain)
+        plan.updater = program.parent_path() / "Updater.exe";
     return plan;
 }
 
@@ -315,10 +318,12 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
 
 const TToolCommandRegistration makeCopyCommand(
     {Command, "[--deb] BRANDDIR OUTDIR [--program PATH]",
-     "lay out a branded copy in OUTDIR: the program (default: app/vellmark of this build), settings.txt "
-     "encrypted to dbsettings.dat, skin.qss packed to mainskin.dat, main.ico, banner<n>.dat and Updater.exe "
-     "(those the brand no longer has are removed from OUTDIR); the settings file's warnings go to stderr. "
-     "With --deb, OUTDIR receives a Debian package of the copy instead, named by the brand's package.ini",
+     "lay out a branded copy in OUTDIR: the program (default: the one installed beside this tool, else "
+     "app/vellmark of its build), settings.txt "
+     "encrypted to dbsettings.dat, skin.qss packed to mainskin.dat, main.ico, banner<n>.dat, and Updater.exe "
+     "(the brand's, else the one built beside the program); banners the brand no longer has are removed "
+     "from OUTDIR; the settings file's warnings go to stderr. With --deb, OUTDIR receives a Debian package "
+     "of the copy instead, named by the brand's package.ini",
      RunMakeCopy});
 
 } // namespace

@@ -1,4 +1,5 @@
-// vellmark-tool check-update: asks an update server what Check Updates would be told.
+// vellmark-tool check-update: asks an update server what Check Updates would be told, and whether
+// the updater would install what it offers.
 #include "net/HttpClient.h"
 #include "platform/AppDir.h"
 #include "platform/BuildConfig.h"
@@ -6,13 +7,24 @@
 #include "tools/ToolCommand.h"
 #include "tools/ToolInterrupt.h"
 #include "update/UpdateCheck.h"
+#include "update/UpdateInfo.h"
+#include "updater/PackageArchive.h"
+#include "updater/PackageDownload.h"
+#include "updater/UpdateError.h"
+#include "updater/UpdateOffer.h"
+#include "utils/AppInfo.h"
+#include "utils/FileDescriptor.h"
+#include "utils/TextLines.h"
+#include "utils/TextUtils.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -38,12 +50,38 @@ private:
     std::filesystem::path FPath;
 };
 
+// Everything the updater checks before it installs: the signature, the version, the package's
+// length, SHA-256 and entries. Throws EUpdateRefused with the updater's own words.
+std::string VerifyOffered(THttpClient &client, const std::string &baseUrl, const std::string &dir,
+                          const std::string &publicKey) {
+    const TUpdateOffer offer = VerifyUpdateOffer(ReadUpdateInfoFile(dir + UpdateInfoFileName), publicKey);
+    RefuseUnlessNewer(offer, AppVersion, AppVersion);
+    const std::string path = dir + offer.Package;
+    const TFileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.Get() < 0)
+        throw EUpdateRefused("cannot create " + path);
+    if (!DownloadPackage(client, baseUrl, offer, fd.Get(),
+                         [](std::uint64_t) { return InterruptSignal() == 0; }))
+        return {};
+    lseek(fd.Get(), 0, SEEK_SET);
+    const std::size_t files = CheckPackageFile(fd.Get());
+    return offer.Package + ", " + std::to_string(offer.Size) + " bytes, " + std::to_string(files) + " files";
+}
+
 int RunCheckUpdate(const std::vector<std::string> &arguments) {
-    if (arguments.size() > 1) {
-        std::fprintf(stderr, "usage: vellmark-tool check-update [BASEURL]\n");
+    std::vector<std::string> rest;
+    std::string publicKey = UpdatePublicKey;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--public-key" && i + 1 < arguments.size())
+            publicKey = TrimControl(ReadFileBytes(arguments[++i], 4096));
+        else
+            rest.push_back(arguments[i]);
+    }
+    if (rest.size() > 1 || (!rest.empty() && rest[0].starts_with("--"))) {
+        std::fprintf(stderr, "usage: vellmark-tool check-update [--public-key FILE] [BASEURL]\n");
         return 2;
     }
-    std::string baseUrl = arguments.empty() ? BuildConfig::UpdateBaseURL : arguments[0];
+    std::string baseUrl = rest.empty() ? BuildConfig::UpdateBaseURL : rest[0];
     if (baseUrl.empty() || baseUrl.back() != '/')
         baseUrl += '/';
     const TScratchDir dir;
@@ -60,17 +98,28 @@ int RunCheckUpdate(const std::vector<std::string> &arguments) {
         std::printf("no update\n");
         return 0;
     case TUpdateCheckResult::EKind::Offer:
-        // An offered version passed the number check, so it holds nothing a terminal would obey.
-        std::printf("update: %s\n", result.Version.c_str());
-        return 0;
+        break;
     }
-    return 1;
+    // An offered version passed the number check, so it holds nothing a terminal would obey.
+    std::printf("update: %s\n", result.Version.c_str());
+    std::fflush(stdout);
+    try {
+        const std::string verified = VerifyOffered(client, baseUrl, dir.Dir(), publicKey);
+        if (InterruptSignal() != 0)
+            return 1;
+        std::printf("verified: %s\n", verified.c_str());
+        return 0;
+    } catch (const EUpdateRefused &refusal) {
+        std::fprintf(stderr, "not verified: %s\n", refusal.what());
+        return 1;
+    }
 }
 
 const TToolCommandRegistration checkUpdateCommand(
-    {"check-update", "[BASEURL]",
-     "fetch BASEURL/mainappupdate.inf (default: the build's update folder) and say whether "
-     "Check Updates would offer an update",
+    {"check-update", "[--public-key FILE] [BASEURL]",
+     "fetch BASEURL/mainappupdate.inf (default: the build's update folder) and say whether Check Updates "
+     "would offer an update and whether the updater would install it: signature (against the built-in key, "
+     "or FILE's), version, the package's size, SHA-256 and entries; exit 1 when it would not",
      &RunCheckUpdate});
 
 } // namespace

@@ -5,10 +5,12 @@
 
 #include <ini.h>
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -48,20 +50,25 @@ char *NextLine(char *buffer, int size, void *stream) {
 
 struct TCollected {
     TUpdateInfo info;
-    bool haveName = false;
-    bool haveVersion = false;
+    std::array<bool, 6> seen{};
 };
 
 int OnValue(void *user, const char *section, const char *name, const char *value) {
     auto &collected = *static_cast<TCollected *>(user);
     if (!EqualsNoCase(section, "APPLICATION"))
         return 1;
-    if (EqualsNoCase(name, "Name") && !collected.haveName) {
-        collected.info.Name = value;
-        collected.haveName = true;
-    } else if (EqualsNoCase(name, "Version") && !collected.haveVersion) {
-        collected.info.Version = value;
-        collected.haveVersion = true;
+    TUpdateInfo &info = collected.info;
+    const std::array<std::pair<const char *, std::string *>, 6> keys = {{{"Name", &info.Name},
+                                                                         {"Version", &info.Version},
+                                                                         {"Package", &info.Package},
+                                                                         {"Size", &info.Size},
+                                                                         {"SHA256", &info.SHA256},
+                                                                         {"Signature", &info.Signature}}};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (EqualsNoCase(name, keys[i].first) && !collected.seen[i]) {
+            *keys[i].second = value;
+            collected.seen[i] = true;
+        }
     }
     return 1;
 }

@@ -13,10 +13,15 @@ inline constexpr const char *UpdateInfoFileName = "mainappupdate.inf";
 // The file is a few lines; anything larger holds no usable version.
 inline constexpr std::size_t MaxUpdateInfoBytes = 64u << 10;
 
-// The keys "Name" and "Version" of the section "APPLICATION"; a missing key is empty.
+// The keys of the section "APPLICATION"; a missing key is empty. The check reads Name and Version;
+// the updater also reads what names, measures and signs the package.
 struct TUpdateInfo {
     std::string Name;
     std::string Version;
+    std::string Package;
+    std::string Size;
+    std::string SHA256;
+    std::string Signature;
 };
 
 // Reads the information file's text as an INI file: section and key names match without regard to

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -402,6 +403,7 @@ TEST(FMainSaveDialogTest, AsksForACsvNameWithoutAnOverwriteQuestion) {
     bool native = true;
     bool asked = false;
     int dialogs = 0;
+    QPointer<QFileDialog> current;
     QTimer probe;
     probe.setInterval(10);
     QElapsedTimer waited;
@@ -412,20 +414,33 @@ TEST(FMainSaveDialogTest, AsksForACsvNameWithoutAnOverwriteQuestion) {
             asked = true;
             box->reject();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            if (++dialogs > 1 || waited.elapsed() > 10000) {
-                dialog->reject();
+            if (dialog != current) {
+                // A dialog seen for the first time: read how it was set up, then type the name.
+                current = dialog;
+                if (++dialogs > 1) {
+                    dialog->reject();
+                    return;
+                }
+                title = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject();
+                    return;
+                }
+                startName = name->text();
+                // Typed as a whole path, so the folder the dialog shows (read in the background)
+                // does not matter.
+                name->setText(QString::fromStdString(saveDir.File("out")));
                 return;
             }
-            title = dialog->windowTitle();
-            filters = dialog->nameFilters();
-            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-            native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (name)
-                startName = name->text();
-            dialog->setDirectory(QString::fromStdString(saveDir.Dir()));
-            dialog->selectFile(QStringLiteral("out"));
-            QMetaObject::invokeMethod(dialog, "accept"); // the Save button's slot
+            // Save is pressed until the dialog takes it.
+            if (waited.elapsed() > 10000)
+                dialog->reject();
+            else
+                QMetaObject::invokeMethod(dialog, "accept"); // the Save button's slot
         }
     });
     probe.start();

@@ -101,6 +101,18 @@ TEST_F(MakeCopyTest, ACopyMadeAgainDropsWhatTheBrandNoLongerHas) {
         EXPECT_TRUE(fs::exists(Out(kept))) << kept;
 }
 
+// A brand brings no updater: the copy gets the one built beside the program; the brand's own,
+// when it has one, still wins.
+TEST_F(MakeCopyTest, TheUpdaterBuiltBesideTheProgramGoesWithIt) {
+    WriteFileBytes(dir.File("Updater.exe"), "built updater");
+    ASSERT_EQ(Make(), 0) << Errors();
+    EXPECT_EQ(ReadFileBytes(Out("Updater.exe")), "built updater");
+    EXPECT_EQ(access(Out("Updater.exe").c_str(), X_OK), 0);
+    WriteFileBytes(Brand("Updater.exe"), "brand's updater");
+    ASSERT_EQ(Make(), 0) << Errors();
+    EXPECT_EQ(ReadFileBytes(Out("Updater.exe")), "brand's updater");
+}
+
 TEST_F(MakeCopyTest, PackedSkinIsTakenAsItIs) {
     fs::remove(Brand("skin.qss"));
     // What `gzip -c skin.qss > mainskin.dat` makes.

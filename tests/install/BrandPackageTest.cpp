@@ -21,11 +21,10 @@ using ::testing::HasSubstr;
 
 class BrandPackageTest : public testing::Test {
 protected:
-    // The demo brand in a folder of the test's, with the demo's stand-in updater.
+    // The demo brand in a folder of the test's; the updater comes from beside the program.
     fs::path DemoBrand(const std::string &name) {
         const fs::path brand = work.Path() / name;
         fs::copy(fs::path(VELLMARK_DEMO_DIR) / "brand", brand);
-        fs::copy_file(fs::path(VELLMARK_DEMO_DIR) / "Updater.exe", brand / "Updater.exe");
         return brand;
     }
     TProgramRun MakeDeb(const fs::path &brand, const fs::path &out) {

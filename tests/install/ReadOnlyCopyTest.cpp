@@ -179,7 +179,6 @@ void MakeDemoCopy(const TTempDir &work, const std::string &outDir, const TDevSer
     const std::string settings = ReplaceAll(ReadFileBytes((brand / "settings.txt").string()),
                                             "http://127.0.0.1:8087/news/", stage.Url("/news/"));
     WriteFileBytes((brand / "settings.txt").string(), settings);
-    fs::copy_file(fs::path(VELLMARK_DEMO_DIR) / "Updater.exe", brand / "Updater.exe");
     const TProgramRun made = RunProgram(
         VELLMARK_TOOL_PATH, {"make-copy", brand.string(), outDir, "--program", VELLMARK_PROGRAM_PATH});
     ASSERT_EQ(made.status, 0) << made.err;

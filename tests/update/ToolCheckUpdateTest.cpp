@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/update/UpdateTestSupport.h"
 #include "update/UpdateCheck.h"
+#include "utils/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,10 @@ TEST(ToolCheckUpdate, PrintsTheDecisionAndLeavesNothingBehind) {
     std::string folderWithoutSlash = server.BaseUrl();
     folderWithoutSlash.pop_back();
     const std::string unreachable = std::string(UpdateServerUnreachableText) + "\n";
+    // An offer without its package's keys is not one the updater would install.
+    const std::string unsigned_ = "not verified: The update information names no valid package file.\n";
+    TTempDir keys;
+    WriteFileBytes(keys.File("key.pub"), "OE6QtrJrJoR1bUmRE5gWtOYviwX9HwHF7Px05lHYV1M=\n");
     const struct {
         const char *name;
         int status;
@@ -35,10 +40,10 @@ TEST(ToolCheckUpdate, PrintsTheDecisionAndLeavesNothingBehind) {
         std::string out;
         std::string err;
     } cases[] = {
-        {"update", 200, "[APPLICATION]\r\nName=Vellmark\r\nVersion=2.10\r\n", server.BaseUrl(), 0,
-         "update: 2.10\n", ""},
-        {"folder without its slash", 200, "[application]\nversion=3\n", folderWithoutSlash, 0, "update: 3\n",
-         ""},
+        {"update", 200, "[APPLICATION]\r\nName=Vellmark\r\nVersion=2.10\r\n", server.BaseUrl(), 1,
+         "update: 2.10\n", unsigned_},
+        {"folder without its slash", 200, "[application]\nversion=3\n", folderWithoutSlash, 1, "update: 3\n",
+         unsigned_},
         {"same version", 200, "[APPLICATION]\nVersion=2.0\n", server.BaseUrl(), 0, "no update\n", ""},
         {"unusable version", 200, "[APPLICATION]\nVersion=2,5\n", server.BaseUrl(), 0, "no update\n", ""},
         {"not found", 404, "", server.BaseUrl(), 1, "", unreachable},
@@ -48,8 +53,9 @@ TEST(ToolCheckUpdate, PrintsTheDecisionAndLeavesNothingBehind) {
         SCOPED_TRACE(c.name);
         server.SetInfo(c.status, c.body);
         TTempDir temp;
-        const TProgramRun run = RunProgram(Tool, {"check-update", c.baseUrl},
-                                           {.extraEnvironment = {"TMPDIR=" + temp.Path().string()}});
+        const TProgramRun run =
+            RunProgram(Tool, {"check-update", "--public-key", keys.File("key.pub"), c.baseUrl},
+                       {.extraEnvironment = {"TMPDIR=" + temp.Path().string()}});
         EXPECT_EQ(run.status, c.exitStatus);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
