@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(InstallLayoutTest, OneProgramFolderAndACommandThatLinksToIt) {
-    for (const char *program : {"/opt/vellmark/vellmark", "/opt/vellmark/vellmark-tool", "/opt/vellmark/Updater.exe"}) {
+    for (const char *program :
+         {"/opt/vellmark/vellmark", "/opt/vellmark/vellmark-tool", "/opt/vellmark/Updater.exe"}) {
         struct stat status {};
         ASSERT_EQ(stat(At(program).c_str(), &status), 0) << program;
         EXPECT_TRUE(S_ISREG(status.st_mode) && (status.st_mode & 0111) == 0111) << program;
