@@ -3,8 +3,6 @@
 #include "utils/TextUtils.h"
 #include "utils/UUtils.h"
 
-#include <vector>
-
 namespace {
 
 constexpr std::string_view SuccessMarker = "OK";
@@ -17,24 +15,47 @@ bool IsNewsSuccess(std::string_view trimmedReply) {
 }
 
 void ReadNewsListReply(std::string_view trimmedReply, TNewsList &list) {
-    std::vector<std::string> pieces;
-    SplitBySeparator(NewsRecordSeparator, trimmedReply, pieces);
-    for (auto &piece : pieces)
-        if (!piece.empty() && piece != SuccessMarker)
-            list.push_back(std::move(piece));
+    // Piece by piece, never a list of all pieces: a reply of nothing but separators must cost no
+    // more than the reply itself.
+    std::size_t kept = 0;
+    std::size_t from = 0;
+    while (kept < MaxNewsRecords) {
+        const std::size_t separator = trimmedReply.find(NewsRecordSeparator, from);
+        const std::string_view piece = trimmedReply.substr(from, separator - from);
+        if (!piece.empty() && piece != SuccessMarker) {
+            list.emplace_back(piece);
+            ++kept;
+        }
+        if (separator == std::string_view::npos)
+            break;
+        from = separator + 1;
+    }
 }
 
 std::optional<TNewestMessage> ReadLastNewsReply(std::string_view trimmedReply) {
-    const std::string rest = ReplaceAll(trimmedReply, SeparatedMarker, "");
-    if (rest == SuccessMarker)
-        return std::nullopt;
-    std::vector<std::string> fields;
-    SplitBySeparator(NewsFieldSeparator, rest, fields);
+    // The reply with every 0xAF "OK" removed is read byte by byte up to its second "^": the id and
+    // the title are all the poll needs, and what follows them is never copied or split.
     TNewestMessage message;
-    if (!fields.empty())
-        message.NewsId = std::move(fields[0]);
-    if (fields.size() > 1)
-        message.Title = std::move(fields[1]);
+    std::string *field = &message.NewsId;
+    std::size_t restSize = 0; // bytes of the reply without its markers, as far as read
+    for (std::size_t i = 0; i < trimmedReply.size();) {
+        if (trimmedReply[i] == NewsRecordSeparator && trimmedReply.substr(i, 3) == SeparatedMarker) {
+            i += SeparatedMarker.size();
+            continue;
+        }
+        const char c = trimmedReply[i++];
+        ++restSize;
+        if (c != NewsFieldSeparator) {
+            field->push_back(c);
+        } else if (field == &message.NewsId) {
+            field = &message.Title;
+        } else {
+            return message; // a third field: nothing more is needed
+        }
+    }
+    // Only "OK" left: the service has no message.
+    if (restSize == SuccessMarker.size() && message.NewsId == SuccessMarker)
+        return std::nullopt;
     return message;
 }
 
