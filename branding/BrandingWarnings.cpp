@@ -229,17 +229,22 @@ void CheckEntries(const TBrandingSettings &settings, const std::string &settings
     }
 }
 
-void CheckAffiliateURL(const std::vector<TTagRead> &trace, const TBrandingValues &values,
-                       TWarnings &warnings) {
+void CheckAffiliateURL(std::string_view text, const std::vector<TTagRead> &trace,
+                       const TBrandingValues &values, TWarnings &warnings) {
     const auto read = std::find_if(trace.begin(), trace.end(),
                                    [](const TTagRead &tag) { return tag.Name == "AffiliateURL"; });
     if (read == trace.end() || !read->CloseFound || !values.AffiliateURL.empty())
         return;
-    const std::size_t opening = std::string("<%%AffiliateURL%%>").size();
-    if (read->To > read->OpenAt + opening)
-        warnings.Add(warnings.At(read->OpenAt) + "AffiliateURL would be longer than " +
-                     std::to_string(MaxAffiliateURLBytes >> 10) +
-                     " KiB with AffiliateID filled in: the program leaves it empty");
+    const std::size_t valueStart = read->OpenAt + std::string_view("<%%AffiliateURL%%>").size();
+    if (read->To <= valueStart)
+        return;
+    // A value the program read but left empty: only a replacement that grows it does that.
+    const std::string_view url = text.substr(valueStart, read->To - valueStart);
+    warnings.Add(warnings.At(read->OpenAt) + "AffiliateURL would grow from " + std::to_string(url.size()) +
+                 " to " + std::to_string(AffiliateURLSizeFor(url, values.AffiliateID)) + " bytes, past " +
+                 std::to_string(MaxAffiliateURLBytes >> 10) + " KiB, when AffiliateID fills its " +
+                 std::to_string(AffiliatePlaceholderCount(url)) + " " + AffiliateIdPlaceholder +
+                 " placeholders: the program leaves it empty");
 }
 
 void CheckNewsButton(const TBrandingValues &values, TWarnings &warnings) {
@@ -272,7 +277,7 @@ std::vector<std::string> BrandingWarnings(std::string_view joinedText, const std
     const auto markers = OpeningMarkers(joinedText);
     CheckReading(trace, markers, warnings);
     CheckMarkerNames(settings, markers, warnings);
-    CheckAffiliateURL(trace, settings.Values, warnings);
+    CheckAffiliateURL(joinedText, trace, settings.Values, warnings);
     CheckEntries(settings, settingsDir, warnings);
     CheckNewsButton(settings.Values, warnings);
     return warnings.Take();

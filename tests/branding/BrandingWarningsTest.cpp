@@ -64,9 +64,13 @@ TEST(BrandingWarnings, NamesWhatTheProgramWillNotRead) {
              Tag("AffiliateURL", "http://x/?" + std::string(40000, 'a') + "%%AFFILIATEID%%%%AFFILIATEID%%") +
              Tag("AffiliateID", std::string(20000, '7')) + Tag("MasterNewsBaseURL", "http://m/") +
              Tag("MasterPublID", "pm"),
-         {"line 2: AffiliateURL would be longer than 64 KiB with AffiliateID filled in: the program leaves "
-          "it "
-          "empty"}},
+         {"line 2: AffiliateURL would grow from 40040 to 80010 bytes, past 64 KiB, when AffiliateID fills "
+          "its 2 "
+          "%%AFFILIATEID%% placeholders: the program leaves it empty"}},
+        {"a long affiliate address the program keeps",
+         Tag("BranderType", "Master") + Tag("AffiliateURL", "http://x/?" + std::string(70000, 'a')) +
+             Tag("AffiliateID", "7") + Tag("MasterNewsBaseURL", "http://m/") + Tag("MasterPublID", "pm"),
+         {}},
         {"no tier", Tag("ApplicationName", "A"), {"BranderType is empty: the News button is hidden"}},
         {"a tier in the wrong case",
          Tag("BranderType", "gold"),
