@@ -4,6 +4,8 @@
 #include "branding/FAbout.h"
 #include "tests/app/BrandedWindow.h"
 #include "tests/search/FakeClock.h"
+#include "tests/widgets/TestPictures.h"
+#include "tests/widgets/TestPictures.h"
 #include "utils/TextLines.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
@@ -290,6 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TBannerCase{"UndecodableGif",
                                   "ad.gif^http://ads.example/",
                                   [] { return std::string("GIF89a broken"); },
+                                  TBannerView::Hidden,
+                                  {}},
+                      TBannerCase{"BitmapAboveTheFrameBound",
+                                  "ad.bmp^http://ads.example/",
+                                  [] { return Encoded(MonoImage(4100, 4000), "BMP").toStdString(); },
+                                  TBannerView::Hidden,
+                                  {}},
+                      TBannerCase{"GifOnAScreenAboveTheFrameBound",
+                                  "ad.gif^http://ads.example/",
+                                  [] { return WithScreen(AnimatedGif(2, 2), 5000, 5000).toStdString(); },
                                   TBannerView::Hidden,
                                   {}},
                       TBannerCase{"UnsupportedExtension",
@@ -682,12 +694,27 @@ TEST_F(FMainBrandingTest, MainIcoBecomesTheWindowsIcon) {
     QApplication::setWindowIcon(before);
 }
 
-TEST_F(FMainBrandingTest, AnUnreadableIconLeavesTheIconAlone) {
-    WriteFileBytes(FDir.File("main.ico"), "not an icon");
-    const qint64 before = QApplication::windowIcon().cacheKey();
+TEST_F(FMainBrandingTest, AnIconWithoutAPictureToShowLeavesTheIconAlone) {
+    const QByteArray huge = Encoded(MonoImage(4100, 4000), "PNG"); // above the frame bound
+    for (const QByteArray &icon : {QByteArray("not an icon"), IconFile({{0, huge}, {0, huge}})}) {
+        WriteFileBytes(FDir.File("main.ico"), icon.toStdString());
+        const qint64 before = QApplication::windowIcon().cacheKey();
+        auto window = Create(SettingsText(BrandTags()));
+        EXPECT_EQ(QApplication::windowIcon().cacheKey(), before) << icon.size();
+        EXPECT_THAT(FCrashBox.Shown, IsEmpty());
+    }
+}
+
+// Large pictures beside a small one are never decoded: the window gets the small one alone.
+TEST_F(FMainBrandingTest, OnlyThePicturesOfTheIconAWindowNeedsAreDecoded) {
+    const QByteArray huge = Encoded(MonoImage(4100, 4000), "PNG");
+    WriteFileBytes(FDir.File("main.ico"),
+                   IconFile({{0, huge}, {16, BitmapEntry(16, QColor(0, 200, 0))}, {0, huge}}).toStdString());
+    const QIcon before = QApplication::windowIcon();
     auto window = Create(SettingsText(BrandTags()));
-    EXPECT_EQ(QApplication::windowIcon().cacheKey(), before);
-    EXPECT_THAT(FCrashBox.Shown, IsEmpty());
+    EXPECT_EQ(window->windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    QApplication::setWindowIcon(before);
 }
 
 } // namespace
