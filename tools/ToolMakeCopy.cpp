@@ -1,9 +1,9 @@
 // make-copy: lays out a branded copy of the program from a brand folder, the files beside the
 // executable as the program reads them.
-#include "branding/BrandingWarnings.h"
 #include "branding/SettingsFile.h"
 #include "branding/SkinFile.h"
 #include "platform/AppDir.h"
+#include "tools/ToolBrandChecks.h"
 #include "tools/ToolCommand.h"
 #include "utils/Gzip.h"
 #include "utils/TextLines.h"
@@ -218,8 +218,8 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
     if (fs::exists(outDir, error) && fs::equivalent(outDir, brand, error))
         return Fail("the copy cannot be made inside the brand folder itself");
 
-    const std::string settingsText = ReadFileLinesJoined(plan->settings.string(), MaxSettingsBytes);
-    for (const std::string &warning : BrandingWarnings(settingsText, brand.string() + "/"))
+    const TPlainSettings settings = ReadPlainSettings(plan->settings.string());
+    for (const std::string &warning : BrandChecks(settings.Joined, brand.string() + "/", settings.Nul))
         Warn(warning);
 
     fs::create_directories(outDir, error);
