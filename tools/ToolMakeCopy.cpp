@@ -221,6 +221,12 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
     const TPlainSettings settings = ReadPlainSettings(plan->settings.string());
     for (const std::string &warning : BrandChecks(settings.Joined, brand.string() + "/", settings.Nul))
         Warn(warning);
+    std::vector<TSkinDrop> dropped;
+    if (const std::optional<std::string> sheet = UnpackSkin(plan->skin))
+        SkinWithAllowedDeclarations(*sheet, &dropped);
+    for (const TSkinDrop &drop : dropped)
+        Warn("the skin's line " + std::to_string(drop.Line) + ": " + drop.What +
+             " is left out: a skin sets colours, fonts, borders, margins, paddings and sizes only");
 
     fs::create_directories(outDir, error);
     if (error)

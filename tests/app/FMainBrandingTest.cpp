@@ -4,7 +4,7 @@
 #include "branding/FAbout.h"
 #include "tests/app/BrandedWindow.h"
 #include "tests/search/FakeClock.h"
-#include "tests/widgets/TestPictures.h"
+#include "tests/support/OpenWatch.h"
 #include "tests/widgets/TestPictures.h"
 #include "utils/TextLines.h"
 #include "widgets/HtmlView.h"
@@ -545,6 +545,28 @@ TEST_F(FMainBrandingTest, ASkinFromMainskinDatReachesTheWindowAndTheAboutDialog)
     ASSERT_THAT(FModalShown, ElementsAre("TfrmAbout"));
     EXPECT_EQ(aboutSheet, QString::fromLatin1(TestSkin));
     EXPECT_EQ(aboutBackground, QColor(0x12, 0x34, 0x56));
+}
+
+// A skin that would turn a label into rich text naming a file: the declarations go, the file is
+// never opened, the colour beside them stays.
+TEST_F(FMainBrandingTest, ASkinSetsNoPropertyOfAControlAndReadsNoFile) {
+    TTempDir elsewhere;
+    WriteFileBytes(elsewhere.File("secret.png"), Encoded(MonoImage(8, 8), "PNG").toStdString());
+    const std::string kept = "QLabel#MainStatusPanel { color: #123456; }\n";
+    const std::string skin =
+        "QLabel#MainStatusPanel { qproperty-textFormat: RichText; qproperty-text: \"<img src='" +
+        elsewhere.File("secret.png") + "'>\"; color: #123456; }\nQLabel { image: url(" +
+        elsewhere.File("secret.png") + "); }\n";
+    WriteFileBytes(FDir.File("mainskin.dat"), Gzip(skin));
+    TOpenWatch watch(elsewhere.Dir());
+    auto window = Create(SettingsText(BrandTags()));
+    Show(*window);
+    (void)window->grab();
+    EXPECT_EQ(window->styleSheet().toStdString(), kept + "QLabel { }\n");
+    EXPECT_NE(window->MainStatusPanel->textFormat(), Qt::RichText);
+    EXPECT_FALSE(window->MainStatusPanel->text().contains(QLatin1String("img")));
+    EXPECT_EQ(window->MainStatusPanel->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{});
 }
 
 struct TSkinFileCase {

@@ -1,5 +1,6 @@
 // Hostile documents through the HTML view: whatever a page names, the view opens no file, and
 // the pictures it carries in data: addresses stay within their bounds.
+#include "tests/support/OpenWatch.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/Fakes.h"
 #include "tests/widgets/TestPictures.h"
@@ -14,41 +15,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <fcntl.h>
 #include <set>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-// Names of the files in a directory that anything opened since the watch began.
-class TOpenWatch final {
-public:
-    explicit TOpenWatch(const std::string &dir) : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(inotify_add_watch(FFd, dir.c_str(), IN_OPEN), 0);
-    }
-    ~TOpenWatch() { close(FFd); }
-    TOpenWatch(const TOpenWatch &) = delete;
-    TOpenWatch &operator=(const TOpenWatch &) = delete;
-
-    std::set<std::string> Opened() {
-        alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
-        for (ssize_t got; (got = read(FFd, buffer, sizeof buffer)) > 0;)
-            for (char *at = buffer; at < buffer + got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(at);
-                FOpened.insert(event->len ? event->name : "");
-                at += sizeof(inotify_event) + event->len;
-            }
-        return FOpened;
-    }
-
-private:
-    int FFd;
-    std::set<std::string> FOpened;
-};
 
 // A FIFO that notices a reader: opening it for reading blocks until a writer comes, so a thread
 // keeps trying to open its write end, which succeeds only while a reader waits, and lets the
