@@ -3,6 +3,8 @@
 #include "utils/TextUtils.h"
 #include "utils/UUtils.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::string_view SuccessMarker = "OK";
@@ -32,29 +34,43 @@ void ReadNewsListReply(std::string_view trimmedReply, TNewsList &list) {
     }
 }
 
-std::optional<TNewestMessage> ReadLastNewsReply(std::string_view trimmedReply) {
-    // The reply with every 0xAF "OK" removed is read byte by byte up to its second "^": the id and
-    // the title are all the poll needs, and what follows them is never copied or split.
-    TNewestMessage message;
-    std::string *field = &message.NewsId;
-    std::size_t restSize = 0; // bytes of the reply without its markers, as far as read
-    for (std::size_t i = 0; i < trimmedReply.size();) {
-        if (trimmedReply[i] == NewsRecordSeparator && trimmedReply.substr(i, 3) == SeparatedMarker) {
+namespace {
+
+// Walks the reply without its 0xAF "OK" markers, byte by byte, up to its second "^": onByte gets
+// each byte of the id (field 0) and the title (field 1). Answers how many bytes it walked over
+// (carets included) and whether a third field began.
+template <typename F> std::pair<std::size_t, bool> WalkNewestMessage(std::string_view reply, F onByte) {
+    std::size_t walked = 0;
+    int field = 0;
+    for (std::size_t i = 0; i < reply.size();) {
+        if (reply[i] == NewsRecordSeparator && reply.substr(i, 3) == SeparatedMarker) {
             i += SeparatedMarker.size();
             continue;
         }
-        const char c = trimmedReply[i++];
-        ++restSize;
-        if (c != NewsFieldSeparator) {
-            field->push_back(c);
-        } else if (field == &message.NewsId) {
-            field = &message.Title;
-        } else {
-            return message; // a third field: nothing more is needed
-        }
+        const char c = reply[i++];
+        ++walked;
+        if (c != NewsFieldSeparator)
+            onByte(field, c);
+        else if (++field == 2)
+            return {walked, true};
     }
+    return {walked, false};
+}
+
+} // namespace
+
+std::optional<TNewestMessage> ReadLastNewsReply(std::string_view trimmedReply) {
+    // The id and the title are all the poll needs: what follows them is never copied or split, and
+    // they are measured first, so each takes exactly its own size.
+    std::size_t sizes[2] = {0, 0};
+    const auto [walked, more] = WalkNewestMessage(trimmedReply, [&](int field, char) { ++sizes[field]; });
+    TNewestMessage message;
+    message.NewsId.reserve(sizes[0]);
+    message.Title.reserve(sizes[1]);
+    WalkNewestMessage(trimmedReply,
+                      [&](int field, char c) { (field == 0 ? message.NewsId : message.Title) += c; });
     // Only "OK" left: the service has no message.
-    if (restSize == SuccessMarker.size() && message.NewsId == SuccessMarker)
+    if (!more && walked == SuccessMarker.size() && message.NewsId == SuccessMarker)
         return std::nullopt;
     return message;
 }
