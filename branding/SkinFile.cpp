@@ -207,6 +207,18 @@ private:
     std::vector<std::size_t> FLineEnds;
 };
 
+// A picture property set to none names no file: it takes a picture away (an arrow, a border).
+bool RemovesAPicture(std::string_view property, std::string_view value) {
+    const std::string name = AsciiLower(property);
+    std::string_view word = value;
+    while (!word.empty() && IsBlank(word.front()))
+        word.remove_prefix(1);
+    while (!word.empty() && IsBlank(word.back()))
+        word.remove_suffix(1);
+    return (name == "image" || name == "border-image" || name == "background-image") &&
+           AsciiLower(word) == "none";
+}
+
 bool IsAllowedValue(std::string_view property, std::string_view value) {
     const std::string lower = AsciiLower(value);
     if (TrimBlanks(lower).empty() || lower.find("url(") != std::string::npos)
@@ -325,10 +337,12 @@ private:
             name.remove_prefix(1);
         while (!name.empty() && IsBlank(name.back()))
             name.remove_suffix(1);
-        if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameChar) ||
-            !IsAllowedSkinProperty(name))
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsNameChar))
             return false;
-        return IsAllowedValue(AsciiLower(name), piece.substr(colon + 1));
+        const std::string_view value = piece.substr(colon + 1);
+        if (RemovesAPicture(name, value))
+            return true;
+        return IsAllowedSkinProperty(name) && IsAllowedValue(AsciiLower(name), value);
     }
 
     TSheetScanner FScan;
@@ -346,7 +360,9 @@ bool IsAllowedSkinProperty(std::string_view name) {
         // fonts
         "font", "font-family", "font-size", "font-style", "font-weight",
         // sizes and spacing
-        "spacing", "width", "height", "min-width", "min-height", "max-width", "max-height",
+        "spacing", "width", "height", "min-width", "min-height", "max-width", "max-height", "icon-size",
+        // lists: whether the selection colour covers the row's decoration too
+        "show-decoration-selected",
         // sub-controls and text
         "subcontrol-origin", "subcontrol-position", "position", "top", "left", "right", "bottom",
         "text-align"};

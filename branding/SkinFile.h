@@ -30,11 +30,12 @@ struct TSkinDrop {
 
 // The style sheet with every backslash dropped (Qt would read "u\\rl(" as url) and only the
 // declarations a skin is for: colours (gradients and palette() among them), fonts, borders,
-// outlines, margins, paddings, spacing, sizes, sub-control placement and text alignment. Every
-// qproperty-*, anything that can name a resource (url() in any value, image, border-image,
-// icon properties, -qt-* properties), every at-rule (@import among them) and every rule or value
-// it cannot read unambiguously is left out, so a skin never makes the program read a file or turn
-// a label into rich text. What is kept stays byte for byte; dropped ones are listed in dropped.
+// outlines, margins, paddings, spacing, sizes, sub-control placement and text alignment, and a
+// picture property set to none. Every qproperty-*, anything that can name a resource (url() in
+// any value, image, border-image, icon properties, -qt-* properties), every at-rule (@import
+// among them) and every rule or value it cannot read unambiguously is left out, so a skin never
+// makes the program read a file or turn a label into rich text. What is kept stays byte for
+// byte; dropped ones are listed in dropped.
 std::string SkinWithAllowedDeclarations(std::string_view styleSheet,
                                         std::vector<TSkinDrop> *dropped = nullptr);
 // Whether the allow-list keeps a property (name in any ASCII case).

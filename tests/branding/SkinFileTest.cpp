@@ -98,13 +98,16 @@ TEST(SkinFile, OnlyTheAllowedDeclarationsOfASkinApply) {
         {"a { border-image: url(x) 4; border-radius: 3px; border-top-color: blue }",
          "a { border-radius: 3px; border-top-color: blue }",
          {"1: border-image"}},
-        {"a { background-image: url(x); -qt-background-role: base; icon-size: 3px; "
-         "lineedit-password-character: 9 }",
-         "a {}",
-         {"1: background-image", "1: -qt-background-role", "1: icon-size", "1: lineedit-password-character"}},
+        {"a { background-image: url(x); -qt-background-role: base; messagebox-warning-icon: url(w.png); "
+         "lineedit-password-character: 9; icon-size: 3px }",
+         "a { icon-size: 3px }",
+         {"1: background-image", "1: -qt-background-role", "1: messagebox-warning-icon",
+          "1: lineedit-password-character"}},
+        // A picture taken away names no file: an arrow or a border image set to none stays.
         {"QComboBox::down-arrow { image: none; subcontrol-origin: padding; subcontrol-position: top right; "
-         "width: 9px }",
-         "QComboBox::down-arrow { subcontrol-origin: padding; subcontrol-position: top right; width: 9px }",
+         "width: 9px; border-image: None ; image: nonesuch }",
+         "QComboBox::down-arrow { image: none; subcontrol-origin: padding; subcontrol-position: top right; "
+         "width: 9px; border-image: None ;}",
          {"1: image"}},
         // Gradients, palette colours and fonts by name stay.
         {"a { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff, stop:1 palette(base)); "
