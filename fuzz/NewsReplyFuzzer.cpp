@@ -1,24 +1,15 @@
 // Arbitrary bytes as a news service's reply, trimmed as the client trims it: the three readers
 // must end, keep within the reply and keep the grammar's promises, whatever the bytes, and hold no
 // more memory than a small multiple of the reply (the poll reads replies with no user action).
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzMemory.h"
 #include "news/NewsReply.h"
 #include "utils/TextUtils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string reply = TrimControl(std::string_view(reinterpret_cast<const char *>(data), size));

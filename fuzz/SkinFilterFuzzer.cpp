@@ -2,21 +2,12 @@
 // sheet, and finds nothing to drop when it runs again on its own output: what Qt gets is exactly
 // what was read and allowed, with no structure made by what was taken out.
 #include "branding/SkinFile.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view sheet(reinterpret_cast<const char *>(data), size);

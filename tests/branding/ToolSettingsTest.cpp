@@ -98,8 +98,8 @@ std::string OversizedBitmap() {
     };
     const std::uint32_t row = (5000 + 31) / 32 * 4;
     const std::uint32_t pixels = 14 + 40 + 8;
-    const std::string info = le32(40) + le32(5000) + le32(5000) + std::string("\x01\x00\x01\x00", 4) + le32(0) +
-                             le32(row * 5000) + le32(2835) + le32(2835) + le32(2) + le32(0) +
+    const std::string info = le32(40) + le32(5000) + le32(5000) + std::string("\x01\x00\x01\x00", 4) +
+                             le32(0) + le32(row * 5000) + le32(2835) + le32(2835) + le32(2) + le32(0) +
                              std::string("\0\0\0\0\xff\xff\xff\0", 8);
     return "BM" + le32(pixels + row * 5000) + le32(0) + le32(pixels) + info + std::string(row * 5000, '\0');
 }
