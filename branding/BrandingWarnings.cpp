@@ -266,8 +266,9 @@ std::size_t FindNoCase(std::string_view text, std::string_view marker) {
 void CheckNul(const std::optional<TNulByte> &nul, TWarnings &warnings) {
     if (!nul)
         return;
-    warnings.Add("line " + std::to_string(nul->Line) + " (byte offset " + std::to_string(nul->Offset) +
-                 "): a NUL byte: the program stops reading there, so nothing after it is read, and it never "
+    const std::string offset = "byte offset " + std::to_string(nul->Offset);
+    warnings.Add((nul->Line ? "line " + std::to_string(nul->Line) + " (" + offset + ")" : offset) +
+                 ": a NUL byte: the program stops reading there, so nothing after it is read, and it never "
                  "stores the last read news id in this file");
 }
 

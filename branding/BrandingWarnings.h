@@ -13,7 +13,7 @@ enum class TPictureFormat;
 // is never written back into such a file.
 struct TNulByte {
     std::size_t Offset = 0; // from the start of the text as stored (decrypted)
-    std::size_t Line = 0;   // counted from 1; CR, LF and CR LF end a line
+    std::size_t Line = 0;   // counted from 1 (0: not known); CR, LF and CR LF end a line
 };
 // The first NUL byte of rawText, if it holds one.
 std::optional<TNulByte> FindNulByte(std::string_view rawText);
