@@ -29,6 +29,7 @@
 #include "widgets/MessageHint.h"
 #include "widgets/MsgMain.h"
 #include "widgets/PageControl.h"
+#include "widgets/Pictures.h"
 #include "widgets/Skin.h"
 #include "widgets/TextCodec.h"
 
@@ -45,25 +46,6 @@
 #include <QTimer>
 
 namespace {
-
-// A banner is a picture of a few kilobytes; a file this large is not read.
-constexpr qint64 MaxBannerFileBytes = 16 << 20;
-
-const char *PictureFormatName(TPictureFormat format) {
-    switch (format) {
-    case TPictureFormat::Bmp:
-        return "BMP";
-    case TPictureFormat::Jpeg:
-        return "JPEG";
-    case TPictureFormat::Ico:
-        return "ICO";
-    case TPictureFormat::Gif:
-        return "GIF";
-    case TPictureFormat::None:
-        break;
-    }
-    return nullptr;
-}
 
 // A dialog filter is written "description|mask"; QFileDialog reads the mask from the parentheses
 // at the end of the description.
@@ -127,6 +109,7 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     FSearchView = std::make_unique<TMainSearchView>(*this);
     FIdHTTP1 = std::make_unique<THttpClient>(*FServices.Clock);
     FIdHTTP2 = std::make_unique<THttpClient>(*FServices.Clock);
+    FIdHTTP1->SetReadTimeout(GeneralClientReadTimeoutMs);
     FIdHTTP1->SetMessagePump([this] { ProcessMessages(); });
     FIdHTTP2->SetMessagePump([this] { ProcessMessages(); });
     // Before anything that can fail, so Search, Stop and the progress events always find them.
@@ -325,7 +308,8 @@ void TfrmMain::ApplyBranding(TBrandingLoad &load) {
         FSkinData->Apply(*this);
     }
     if (!load.IconFile.empty()) {
-        const QIcon icon(QFile::decodeName(QByteArray::fromStdString(load.IconFile)));
+        // Only the entries a window needs are decoded, within the picture bounds.
+        const QIcon icon = LoadWindowIcon(load.IconFile);
         if (!icon.availableSizes().isEmpty()) {
             QApplication::setWindowIcon(icon);
             setWindowIcon(icon);
@@ -336,25 +320,21 @@ void TfrmMain::ApplyBranding(TBrandingLoad &load) {
 void TfrmMain::ShowBanner(TBrandingLoad &load) {
     TPromotions &promotions = load.Promotions;
     if (promotions.BannerShown()) {
-        QFile file(QFile::decodeName(QByteArray::fromStdString(promotions.BannerFile)));
-        QByteArray data;
-        if (file.size() <= MaxBannerFileBytes && file.open(QIODevice::ReadOnly))
-            data = file.readAll();
+        const TDecodedBanner banner = LoadBanner(promotions.BannerFile, promotions.BannerFormat);
         bool shown = false;
         if (promotions.BannerAnimated) {
-            shown = gifBanner->LoadFromData(data);
+            shown = banner.Shown() && gifBanner->LoadFromData(banner.Animation);
             if (shown) {
                 imgBanner->hide();
                 gifBanner->show();
                 panBanner->setFixedHeight(gifBanner->height() + 10);
             }
         } else {
-            QPixmap picture;
-            shown = picture.loadFromData(data, PictureFormatName(promotions.BannerFormat));
+            shown = banner.Shown() && !banner.Still.isNull();
             if (shown) {
                 gifBanner->hide();
                 imgBanner->show();
-                imgBanner->SetPicture(picture);
+                imgBanner->SetPicture(QPixmap::fromImage(banner.Still));
                 panBanner->setFixedHeight(imgBanner->height() + 10);
             }
         }

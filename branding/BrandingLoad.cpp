@@ -17,7 +17,7 @@ std::optional<TBrandingLoad> LoadBrandingSettings(const TAppDirectory &dir, TRan
     load.SkinFileExists = IsRegularFile(skinFile);
     if (load.SkinFileExists)
         if (std::optional<std::string> skin = ReadSkinFile(skinFile))
-            load.Skin = WithoutFileReferences(*skin);
+            load.Skin = SkinWithAllowedDeclarations(*skin);
     const std::string iconFile = dir.ProgramFile(FileNamePart(IconFileName));
     if (IsRegularFile(iconFile))
         load.IconFile = iconFile;

@@ -120,14 +120,25 @@ std::vector<std::string> SettingsTagValues(const TBrandingSettings &settings) {
     return values;
 }
 
-std::string AffiliateURLFor(std::string_view url, std::string_view affiliateId) {
-    // Placeholders times a long id could ask for gigabytes; an address is never that long.
+std::size_t AffiliatePlaceholderCount(std::string_view url) {
     const std::size_t placeholder = std::strlen(AffiliateIdPlaceholder);
     std::size_t count = 0;
     for (std::size_t at = url.find(AffiliateIdPlaceholder); at != std::string_view::npos;
          at = url.find(AffiliateIdPlaceholder, at + placeholder))
         ++count;
-    if (url.size() - count * placeholder + count * affiliateId.size() > MaxAffiliateURLBytes)
+    return count;
+}
+
+std::size_t AffiliateURLSizeFor(std::string_view url, std::string_view affiliateId) {
+    const std::size_t count = AffiliatePlaceholderCount(url);
+    return url.size() - count * std::strlen(AffiliateIdPlaceholder) + count * affiliateId.size();
+}
+
+std::string AffiliateURLFor(std::string_view url, std::string_view affiliateId) {
+    // Placeholders times a long id could ask for gigabytes; an address is never that long. The
+    // bound is against that growth only: a long address the replacement does not grow stays.
+    const std::size_t size = AffiliateURLSizeFor(url, affiliateId);
+    if (size > url.size() && size > MaxAffiliateURLBytes)
         return {};
     return ReplaceAll(url, AffiliateIdPlaceholder, affiliateId);
 }

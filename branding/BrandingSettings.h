@@ -16,12 +16,15 @@ inline constexpr const char *DefaultMakeMoneyCaption = "Make Money";
 inline constexpr int MaxListEntries = 16;
 // The affiliate address's placeholder, replaced with exact case.
 inline constexpr const char *AffiliateIdPlaceholder = "%%AFFILIATEID%%";
-// An AffiliateURL whose replacement would come out longer than this is left empty.
+// An AffiliateURL that the replacement would grow past this is left empty.
 inline constexpr std::size_t MaxAffiliateURLBytes = 64u << 10;
 
-// url with every "%%AFFILIATEID%%" (exact case) replaced by affiliateId; empty when the result
-// would exceed MaxAffiliateURLBytes.
+// url with every "%%AFFILIATEID%%" (exact case) replaced by affiliateId; empty when the
+// replacement makes it longer, and longer than MaxAffiliateURLBytes.
 std::string AffiliateURLFor(std::string_view url, std::string_view affiliateId);
+// How many placeholders url holds, and its size once they are replaced.
+std::size_t AffiliatePlaceholderCount(std::string_view url);
+std::size_t AffiliateURLSizeFor(std::string_view url, std::string_view affiliateId);
 
 struct TBrandingSettings {
     TBrandingValues Values;               // AffiliateURL with the placeholder already replaced

@@ -1,6 +1,7 @@
 #include "branding/BrandingWarnings.h"
 
 #include "branding/BrandingSettings.h"
+#include "branding/LastNewsId.h"
 #include "branding/Promotions.h"
 #include "utils/FilePaths.h"
 #include "utils/LineEscape.h"
@@ -199,7 +200,7 @@ void CheckMarkerNames(const TBrandingSettings &settings, const TMarkers &markers
     }
 }
 
-void CheckEntries(const TBrandingSettings &settings, const std::string &settingsDir, TWarnings &warnings) {
+void CheckEntries(const TBrandingSettings &settings, const TWarningContext &context, TWarnings &warnings) {
     for (std::size_t i = 0; i < settings.BannerList.size(); ++i) {
         const std::string &entry = settings.BannerList[i];
         const std::string name = "Banner" + std::to_string(i + 1);
@@ -210,14 +211,24 @@ void CheckEntries(const TBrandingSettings &settings, const std::string &settings
             warnings.Add(name + " has an empty image name: the banner band is hidden when it is drawn");
             continue;
         }
-        if (PictureFormatFor(FileNamePart(imageName)) == TPictureFormat::None)
+        const TPictureFormat format = PictureFormatFor(FileNamePart(imageName));
+        if (format == TPictureFormat::None)
             warnings.Add(name + "'s image name " + Quote(imageName) +
                          " has an extension the banner band cannot show (.bmp, .jpg, .jpeg, .ico or .gif; "
                          "metafiles are not supported): the band is hidden when it is drawn");
-        const std::string file = "banner" + std::to_string(i + 1) + ".dat";
-        if (!IsRegularFile(settingsDir + file))
+        const std::string file = BannerFileName(static_cast<int>(i + 1));
+        if (!IsRegularFile(context.SettingsDir + file)) {
             warnings.Add(name + "'s banner file " + file +
                          " is missing beside the settings file: the band is hidden when it is drawn");
+            continue;
+        }
+        if (format == TPictureFormat::None || !context.BannerProblem)
+            continue;
+        if (const std::optional<std::string> problem =
+                context.BannerProblem(context.SettingsDir + file, format))
+            warnings.Add(name + "'s banner file " + file + " cannot be shown as " +
+                         Quote(FileNamePart(imageName)) + ": " + *problem +
+                         ": the band is hidden when it is drawn");
     }
     for (std::size_t i = 0; i < settings.LinkList.size(); ++i) {
         const std::string &entry = settings.LinkList[i];
@@ -229,17 +240,66 @@ void CheckEntries(const TBrandingSettings &settings, const std::string &settings
     }
 }
 
-void CheckAffiliateURL(const std::vector<TTagRead> &trace, const TBrandingValues &values,
-                       TWarnings &warnings) {
+void CheckAffiliateURL(std::string_view text, const std::vector<TTagRead> &trace,
+                       const TBrandingValues &values, TWarnings &warnings) {
     const auto read = std::find_if(trace.begin(), trace.end(),
                                    [](const TTagRead &tag) { return tag.Name == "AffiliateURL"; });
     if (read == trace.end() || !read->CloseFound || !values.AffiliateURL.empty())
         return;
-    const std::size_t opening = std::string("<%%AffiliateURL%%>").size();
-    if (read->To > read->OpenAt + opening)
-        warnings.Add(warnings.At(read->OpenAt) + "AffiliateURL would be longer than " +
-                     std::to_string(MaxAffiliateURLBytes >> 10) +
-                     " KiB with AffiliateID filled in: the program leaves it empty");
+    const std::size_t valueStart = read->OpenAt + std::string_view("<%%AffiliateURL%%>").size();
+    if (read->To <= valueStart)
+        return;
+    // A value the program read but left empty: only a replacement that grows it does that.
+    const std::string_view url = text.substr(valueStart, read->To - valueStart);
+    warnings.Add(warnings.At(read->OpenAt) + "AffiliateURL would grow from " + std::to_string(url.size()) +
+                 " to " + std::to_string(AffiliateURLSizeFor(url, values.AffiliateID)) + " bytes, past " +
+                 std::to_string(MaxAffiliateURLBytes >> 10) + " KiB, when AffiliateID fills its " +
+                 std::to_string(AffiliatePlaceholderCount(url)) + " " + AffiliateIdPlaceholder +
+                 " placeholders: the program leaves it empty");
+}
+
+// One folded copy per call: linear, and used at most twice per text.
+std::size_t FindNoCase(std::string_view text, std::string_view marker) {
+    return AsciiUpper(text).find(AsciiUpper(marker));
+}
+
+void CheckNul(const std::optional<TNulByte> &nul, TWarnings &warnings) {
+    if (!nul)
+        return;
+    const std::string offset = "byte offset " + std::to_string(nul->Offset);
+    warnings.Add((nul->Line ? "line " + std::to_string(nul->Line) + " (" + offset + ")" : offset) +
+                 ": a NUL byte: the program stops reading there, so nothing after it is read, and it never "
+                 "stores the last read news id in this file");
+}
+
+// The write-back finds the first line holding the opening marker in exactly this case and
+// replaces that whole line with the tag alone.
+void CheckLastNewsId(std::string_view text, TWarnings &warnings) {
+    const std::string_view open = LastNewsIdOpen;
+    const std::size_t at = text.find(open);
+    if (at == std::string_view::npos) {
+        const std::size_t anyCase = FindNoCase(text, open);
+        if (anyCase != std::string_view::npos)
+            warnings.Add(warnings.At(anyCase) + Tag(text.substr(anyCase + 3, open.size() - 6)) +
+                         " is read, but the last read news id is stored only on a line holding " +
+                         LastNewsIdOpen + " in this case: the program would add such a line, and what it " +
+                         "stores would never be read back");
+        return;
+    }
+    const std::size_t lineStart =
+        text.rfind("\r\n", at) == std::string_view::npos ? 0 : text.rfind("\r\n", at) + 2;
+    const std::size_t lineEnd = std::min(text.find("\r\n", at), text.size());
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    const std::string_view value = line.substr(at - lineStart + open.size());
+    const std::size_t close = FindNoCase(value, LastNewsIdClose);
+    const bool alone = TrimBlanks(line.substr(0, at - lineStart)).empty() &&
+                       close != std::string_view::npos &&
+                       TrimBlanks(value.substr(close + std::string_view(LastNewsIdClose).size())).empty();
+    if (!alone)
+        warnings.Add(
+            warnings.At(at) + LastNewsIdOpen + " shares its line with other text " + Quote(line) +
+            ": storing the last read news id replaces that whole line, so the rest of it is lost; give "
+            "the tag a line of its own");
 }
 
 void CheckNewsButton(const TBrandingValues &values, TWarnings &warnings) {
@@ -265,15 +325,36 @@ void CheckNewsButton(const TBrandingValues &values, TWarnings &warnings) {
 
 } // namespace
 
-std::vector<std::string> BrandingWarnings(std::string_view joinedText, const std::string &settingsDir) {
+std::optional<TNulByte> FindNulByte(std::string_view rawText) {
+    const std::size_t nul = rawText.find('\0');
+    if (nul == std::string_view::npos)
+        return std::nullopt;
+    TNulByte found;
+    found.Offset = nul;
+    found.Line = 1;
+    for (std::size_t i = 0; i < nul; ++i)
+        if (rawText[i] == '\n' || (rawText[i] == '\r' && (i + 1 >= nul || rawText[i + 1] != '\n')))
+            ++found.Line;
+    return found;
+}
+
+std::vector<std::string> BrandingWarnings(std::string_view joinedText, const TWarningContext &context) {
     TWarnings warnings(joinedText);
+    CheckNul(context.Nul, warnings);
     std::vector<TTagRead> trace;
     const TBrandingSettings settings = ReadBrandingSettings(joinedText, trace);
     const auto markers = OpeningMarkers(joinedText);
     CheckReading(trace, markers, warnings);
     CheckMarkerNames(settings, markers, warnings);
-    CheckAffiliateURL(trace, settings.Values, warnings);
-    CheckEntries(settings, settingsDir, warnings);
+    CheckAffiliateURL(joinedText, trace, settings.Values, warnings);
+    CheckEntries(settings, context, warnings);
+    CheckLastNewsId(joinedText, warnings);
     CheckNewsButton(settings.Values, warnings);
     return warnings.Take();
+}
+
+std::vector<std::string> BrandingWarnings(std::string_view joinedText, const std::string &settingsDir) {
+    TWarningContext context;
+    context.SettingsDir = settingsDir;
+    return BrandingWarnings(joinedText, context);
 }

@@ -1,21 +1,15 @@
 // Arbitrary bytes as a news service's reply, trimmed as the client trims it: the three readers
-// must end, keep within the reply and keep the grammar's promises, whatever the bytes.
+// must end, keep within the reply and keep the grammar's promises, whatever the bytes, and hold no
+// more memory than a small multiple of the reply (the poll reads replies with no user action).
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzMemory.h"
 #include "news/NewsReply.h"
 #include "utils/TextUtils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string reply = TrimControl(std::string_view(reinterpret_cast<const char *>(data), size));
@@ -24,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The client reads only successful replies, but the readers must hold on any input.
     (void)IsNewsSuccess(reply);
 
+    // Three times the reply (a copy without markers and what is decoded from it, with room to
+    // grow), and the list's own slots for the records it keeps.
+    const std::size_t bound = 3 * reply.size() + 2 * MaxNewsRecords * sizeof(std::string) + (64u << 10);
     TNewsList list{"kept"};
-    ReadNewsListReply(reply, list);
+    Check(fuzzmemory::PeakBytesOf([&] { ReadNewsListReply(reply, list); }) <= bound);
+    Check(list.size() <= 1 + MaxNewsRecords);
     Check(!list.empty() && list.front() == "kept");
     std::size_t at = 0;
     for (std::size_t i = 1; i < list.size(); ++i) {
@@ -37,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at += record.size();
     }
 
-    if (const auto message = ReadLastNewsReply(reply)) {
+    std::optional<TNewestMessage> newest;
+    Check(fuzzmemory::PeakBytesOf([&] { newest = ReadLastNewsReply(reply); }) <= bound);
+    if (const auto &message = newest) {
         Check(message->NewsId.find(NewsFieldSeparator) == std::string::npos);
         Check(message->Title.find(NewsFieldSeparator) == std::string::npos);
         Check(message->NewsId.size() + message->Title.size() <= reply.size());
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(reply.find("OK") != std::string::npos);
     }
 
-    const std::string html = ReadNewsDetailsReply(reply);
+    std::string html;
+    Check(fuzzmemory::PeakBytesOf([&] { html = ReadNewsDetailsReply(reply); }) <= bound);
     Check(html.size() <= reply.size());
     if (reply.find('$') == std::string::npos)
         Check(html == ReplaceAll(reply, "\xAFOK", ""));

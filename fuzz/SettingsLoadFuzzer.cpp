@@ -56,7 +56,8 @@ void RequireIn(const std::string &text, const std::string &piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const TBannerDir bannerDir;
-    const std::string text = JoinLinesCrLf(std::string_view(reinterpret_cast<const char *>(data), size));
+    const std::string_view raw(reinterpret_cast<const char *>(data), size);
+    const std::string text = JoinLinesCrLf(raw);
     const TBrandingSettings settings = ReadBrandingSettings(text);
 
     const auto values = SettingsTagValues(settings);
@@ -92,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (settings.LinkList.size() < 2 && !p.Link2Caption.empty()))
         std::abort();
 
-    for (const std::string &warning : BrandingWarnings(text, bannerDir.Path()))
+    TWarningContext context;
+    context.SettingsDir = bannerDir.Path();
+    context.Nul = FindNulByte(raw);
+    for (const std::string &warning : BrandingWarnings(text, context))
         if (warning.find_first_of("\r\n") != std::string::npos)
             std::abort();
     return 0;

@@ -7,14 +7,21 @@
 
 namespace {
 
-// domain is host itself, or a dotted name that host ends in after a dot.
-bool IsHostOrParentDomain(std::string_view domain, std::string_view host) {
+// An address rather than a name: it has no parent domains.
+bool IsIpAddress(std::string_view host) {
+    return host.find(':') != std::string_view::npos ||
+           host.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+// Domain-match (RFC 6265): host is domain itself, or a name that ends in "." + domain. Both are
+// lower-case. A substring test would send www.example.com's cookies to www.example.com.evil.example.
+bool DomainMatches(std::string_view host, std::string_view domain) {
     if (domain.empty())
         return false;
-    if (domain == host)
+    if (host == domain)
         return true;
-    return domain.find('.') != std::string_view::npos && host.size() > domain.size() &&
-           host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+    return !IsIpAddress(host) && host.size() > domain.size() && host.ends_with(domain) &&
+           host[host.size() - domain.size() - 1] == '.';
 }
 
 bool IsDigit(char c) {
@@ -139,9 +146,10 @@ void TCookieStore::Store(std::string_view headerValue, const std::string &host, 
                 domain.erase(0, 1);
             // A server may widen a cookie to a parent domain of its own host, never to another one
             // (ample.com is no parent of www.example.com) nor to a bare top-level name.
-            if (!IsHostOrParentDomain(domain, cookie.domain))
+            if (domain.find('.') == std::string::npos || !DomainMatches(cookie.domain, domain))
                 return;
             cookie.domain = domain;
+            cookie.hostOnly = false;
         } else if (EqualsNoCase(name, "expires")) {
             if (const auto when = ParseCookieDate(attributeValue))
                 cookie.expires = *when;
@@ -176,7 +184,7 @@ std::string TCookieStore::CookieHeader(const std::string &host, const std::strin
     for (const TCookie &cookie : FCookies) {
         if (cookie.secure || cookie.value.empty())
             continue;
-        if (lowerHost.find(cookie.domain) == std::string::npos)
+        if (cookie.hostOnly ? lowerHost != cookie.domain : !DomainMatches(lowerHost, cookie.domain))
             continue;
         if (directory.compare(0, cookie.path.size(), cookie.path) != 0)
             continue;

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// One client's cookies, in memory only. A cookie's domain must occur within the host that set it;
-// it is sent back to every host its domain occurs within, for request directories its path is a
+// One client's cookies, in memory only. A cookie without a Domain goes back only to the host that
+// set it; a Domain (the host itself or one of its parent domains, never a bare top-level name)
+// widens it to that domain and its subdomains. It goes to request directories its path is a
 // prefix of, unless its value is empty or it is marked secure (the client has no TLS).
 class TCookieStore final {
 public:
@@ -27,7 +28,8 @@ private:
     struct TCookie {
         std::string name;
         std::string value;
-        std::string domain; // lower-case
+        std::string domain;   // lower-case
+        bool hostOnly = true; // no Domain attribute: only the host that set it
         std::string path;
         std::optional<std::time_t> expires;
         bool secure = false;

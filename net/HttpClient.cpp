@@ -21,7 +21,6 @@ constexpr const char *DefaultContentType = "text/html";
 // Requests within one call, the first included; a redirect answering the last one fails the call.
 constexpr int RedirectMaximum = 15;
 constexpr std::size_t MaxErrorBodyKept = 1024 * 1024;
-constexpr std::size_t MaxPostResult = 64 * 1024 * 1024;
 
 void AddHeader(std::string &request, const char *name, const std::string &value) {
     if (value.empty())
@@ -54,7 +53,8 @@ public:
     TImpl(THttpClient &owner, IClock &clock, int connectTimeoutMs)
         : FOwner(owner), FClock(clock), FConnectTimeoutMs(connectTimeoutMs) {}
 
-    void Perform(const std::string &url, const std::string *postBody, IBodySink &finalSink);
+    void Perform(const std::string &url, const std::string *postBody, IBodySink &finalSink,
+                 std::size_t maxBodyBytes);
     std::string MultipartBoundary();
     void RefuseWhenBusy() const {
         if (FBusy)
@@ -67,6 +67,18 @@ public:
             pump();
         }
         CheckCancelled();
+        if (FReadTimeoutMs > 0 && FReceivingSince &&
+            FClock.TickCount() - *FReceivingSince >= static_cast<std::uint32_t>(FReadTimeoutMs))
+            throw ENetError("Read timed out.");
+    }
+    // Waits for response bytes, counting the read timeout from now.
+    std::size_t Receive(TSocket &socket, char *buffer, std::size_t size) {
+        FReceivingSince = FClock.TickCount();
+        struct TDone {
+            std::optional<std::uint32_t> &since;
+            ~TDone() { since.reset(); }
+        } done{FReceivingSince};
+        return socket.Receive(buffer, size, *this);
     }
     void CheckCancelled() override {
         if (FCancelled)
@@ -87,6 +99,8 @@ public:
     THttpClient &FOwner;
     IClock &FClock;
     int FConnectTimeoutMs;
+    int FReadTimeoutMs = 0;
+    std::optional<std::uint32_t> FReceivingSince; // tick count when the current wait for bytes began
     TMessagePump FPump;
 
     std::optional<TSocket> FConnection; // idle, kept alive for the next call
@@ -146,23 +160,22 @@ private:
 
 namespace {
 
-class TSocketSource final : public IByteSource {
-public:
-    TSocketSource(TSocket &socket, IWaitHooks &hooks) : FSocket(socket), FHooks(hooks) {}
-    std::size_t ReadSome(char *buffer, std::size_t size) override {
-        return FSocket.Receive(buffer, size, FHooks);
-    }
+[[noreturn]] void BodyTooLarge() {
+    throw ENetError("Response body too large.");
+}
 
-private:
-    TSocket &FSocket;
-    IWaitHooks &FHooks;
-};
-
-// Raises the client's progress events in read mode. Handlers are copied before each call, as a
-// handler may reassign itself.
+// Raises the client's progress events in read mode and counts the body against the call's cap:
+// a body past it fails the call, whether it is delivered, kept as an error body or thrown away.
+// Handlers are copied before each call, as a handler may reassign itself.
 class TEventSink : public IBodySink {
 public:
-    explicit TEventSink(THttpClient &client) : FClient(client) {}
+    TEventSink(THttpClient &client, std::size_t maxBytes) : FClient(client), FLeft(maxBytes) {}
+    void Write(const char *data, std::size_t size) final {
+        if (size > FLeft)
+            BodyTooLarge();
+        FLeft -= size;
+        Take(data, size);
+    }
     void WorkBegin(std::int64_t expected) override {
         if (const auto handler = FClient.OnWorkBegin)
             handler(TWorkMode::Read, expected);
@@ -176,52 +189,76 @@ public:
             handler(TWorkMode::Read);
     }
 
+protected:
+    virtual void Take(const char *data, std::size_t size) = 0;
+
 private:
     THttpClient &FClient;
+    std::size_t FLeft;
 };
 
 class TDiscardSink final : public TEventSink {
 public:
     using TEventSink::TEventSink;
-    void Write(const char *, std::size_t) override {}
+
+private:
+    void Take(const char *, std::size_t) override {}
 };
 
 class TErrorBodySink final : public TEventSink {
 public:
     using TEventSink::TEventSink;
-    void Write(const char *data, std::size_t size) override {
+    std::string FBody;
+
+private:
+    void Take(const char *data, std::size_t size) override {
         FBody.append(data, std::min(size, MaxErrorBodyKept - FBody.size()));
     }
-    std::string FBody;
 };
 
 class TStreamSink final : public TEventSink {
 public:
-    TStreamSink(THttpClient &client, std::ostream &out) : TEventSink(client), FOut(out) {}
-    void Write(const char *data, std::size_t size) override {
+    TStreamSink(THttpClient &client, std::size_t maxBytes, std::ostream &out)
+        : TEventSink(client, maxBytes), FOut(out) {}
+
+private:
+    void Take(const char *data, std::size_t size) override {
         if (!FOut.write(data, static_cast<std::streamsize>(size)))
             throw ENetError("Could not write the response body.");
     }
 
-private:
     std::ostream &FOut;
 };
 
 class TStringSink final : public TEventSink {
 public:
     using TEventSink::TEventSink;
-    void Write(const char *data, std::size_t size) override {
-        if (size > MaxPostResult - FBody.size())
-            throw ENetError("Response body too large.");
-        FBody.append(data, size);
-    }
     std::string FBody;
+
+private:
+    void Take(const char *data, std::size_t size) override { FBody.append(data, size); }
 };
 
 bool HeaderIs(const THttpResponseHead &head, const char *name, const char *value) {
     const std::string *found = head.Find(name);
     return found && EqualsNoCase(*found, value);
 }
+
+} // namespace
+
+namespace {
+
+class TSocketSource final : public IByteSource {
+public:
+    TSocketSource(TSocket &socket, THttpClient::TImpl &impl) : FSocket(socket), FImpl(impl) {}
+    std::size_t ReadSome(char *buffer, std::size_t size) override {
+        return FImpl.Receive(FSocket, buffer, size);
+    }
+
+private:
+    TSocket &FSocket;
+    THttpClient::TImpl &FImpl;
+};
 
 } // namespace
 
@@ -273,7 +310,8 @@ void THttpClient::TImpl::RaiseWriteEvents(std::int64_t size) {
         handler(TWorkMode::Write);
 }
 
-void THttpClient::TImpl::Perform(const std::string &url, const std::string *postBody, IBodySink &finalSink) {
+void THttpClient::TImpl::Perform(const std::string &url, const std::string *postBody, IBodySink &finalSink,
+                                 std::size_t maxBodyBytes) {
     THttpUrl target = ParseHttpUrl(url);
     for (int request = 1;; ++request) {
         CheckCancelled();
@@ -293,6 +331,10 @@ void THttpClient::TImpl::Perform(const std::string &url, const std::string *post
             if (EqualsNoCase(name, "Set-cookie") || EqualsNoCase(name, "Set-cookie2"))
                 FCookies.Store(value, target.host, target.directory, std::time(nullptr));
         const TBodyFraming framing = FramingOf(head);
+        // A body announced past the cap fails at once instead of after reading up to it.
+        if (framing.kind == TBodyFraming::EKind::Counted &&
+            static_cast<std::uint64_t>(framing.length) > maxBodyBytes)
+            BodyTooLarge();
         const bool keepAlive =
             postBody ? HeaderIs(head, "Connection", "keep-alive") ||
                            HeaderIs(head, "Proxy-Connection", "keep-alive")
@@ -307,12 +349,12 @@ void THttpClient::TImpl::Perform(const std::string &url, const std::string *post
             // The limit counts requests; a redirect answering the last allowed one fails the call.
             if (request >= RedirectMaximum)
                 throw ENetError("too many redirects");
-            discarded.emplace(FOwner);
+            discarded.emplace(FOwner, maxBodyBytes);
             reader.ReadBody(framing, *discarded);
         } else if (success && !redirect) {
             reader.ReadBody(framing, finalSink);
         } else {
-            errorBody.emplace(FOwner);
+            errorBody.emplace(FOwner, maxBodyBytes);
             reader.ReadBody(framing, *errorBody);
         }
 
@@ -351,11 +393,11 @@ void THttpClient::SetMessagePump(TMessagePump pump) {
     FImpl->FPump = std::move(pump);
 }
 
-void THttpClient::Get(const std::string &url, std::ostream &out) {
+void THttpClient::Get(const std::string &url, std::ostream &out, std::size_t maxBodyBytes) {
     FImpl->RefuseWhenBusy();
     const TImpl::TCallScope scope(*FImpl);
-    TStreamSink sink(*this, out);
-    FImpl->Perform(url, nullptr, sink);
+    TStreamSink sink(*this, maxBodyBytes, out);
+    FImpl->Perform(url, nullptr, sink, maxBodyBytes);
 }
 
 std::string THttpClient::Post(const std::string &url, const TFormFields &form) {
@@ -374,13 +416,17 @@ std::string THttpClient::Post(const std::string &url, const TFormFields &form) {
     body += "\r\n--" + boundary + "--\r\n";
     FImpl->FContentType = "multipart/form-data; boundary=" + boundary;
 
-    TStringSink sink(*this);
-    FImpl->Perform(url, &body, sink);
+    TStringSink sink(*this, MaxBodyBytes);
+    FImpl->Perform(url, &body, sink, MaxBodyBytes);
     return std::move(sink.FBody);
 }
 
 void THttpClient::Disconnect() {
     FImpl->Disconnect();
+}
+
+void THttpClient::SetReadTimeout(int milliseconds) {
+    FImpl->FReadTimeoutMs = std::max(milliseconds, 0);
 }
 
 void THttpClient::SetPragma(std::string value) {
@@ -395,6 +441,10 @@ bool THttpClient::Busy() const {
     return FImpl->FBusy;
 }
 
-int THttpClient::LastStatusCode() const { return FImpl->FLastStatusCode; }
+int THttpClient::LastStatusCode() const {
+    return FImpl->FLastStatusCode;
+}
 
-std::string THttpClient::LastStatusLine() const { return FImpl->FLastStatusLine; }
+std::string THttpClient::LastStatusLine() const {
+    return FImpl->FLastStatusLine;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/MessagePump.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -45,6 +46,9 @@ using TFormFields = std::vector<TFormField>;
 class THttpClient final {
 public:
     static constexpr int DefaultConnectTimeoutMs = 120000;
+    // Every body a call reads, delivered, kept as an error body or thrown away after a redirect,
+    // counts against the call's cap; past it the call fails.
+    static constexpr std::size_t MaxBodyBytes = 64u << 20;
 
     explicit THttpClient(IClock &clock, int connectTimeoutMs = DefaultConnectTimeoutMs);
     ~THttpClient();
@@ -54,13 +58,18 @@ public:
     // Called while a call waits: every 125 ms while connecting, after each 250 ms without data.
     void SetMessagePump(TMessagePump pump);
 
-    // GET url; the final response's body is written to out. Throws ENetError / EHttpError.
-    void Get(const std::string &url, std::ostream &out);
-    // Multipart form POST (sent as HTTP/1.0); returns the final response's body, which may be at
-    // most 64 MiB (a larger one fails the call). Throws.
+    // GET url; the final response's body is written to out. Each body of the call may be at most
+    // maxBodyBytes. Throws ENetError / EHttpError.
+    void Get(const std::string &url, std::ostream &out, std::size_t maxBodyBytes = MaxBodyBytes);
+    // Multipart form POST (sent as HTTP/1.0); returns the final response's body. Each body of the
+    // call may be at most MaxBodyBytes. Throws.
     std::string Post(const std::string &url, const TFormFields &form);
     // Closes the connection; harmless when none is open; ends a blocked call with an error.
     void Disconnect();
+
+    // A wait that receives no byte for this long fails the call as a lost connection would; 0
+    // (the default) waits without limit. Counted on the clock given to the constructor.
+    void SetReadTimeout(int milliseconds);
 
     void SetPragma(std::string value);
     void SetCacheControl(std::string value);
@@ -77,7 +86,13 @@ public:
     std::function<void(TWorkMode mode, std::int64_t soFar)> OnWork;
     std::function<void(TWorkMode mode)> OnWorkEnd;
 
-private:
     class TImpl;
+
+private:
     std::unique_ptr<TImpl> FImpl;
 };
+
+// The read timeout of the general client (IdHTTP1: news, the poll, the update check): a server
+// that accepts and then never answers would otherwise keep News and Check Updates disabled until
+// the program ends. The search client keeps waiting; its user has Stop.
+inline constexpr int GeneralClientReadTimeoutMs = THttpClient::DefaultConnectTimeoutMs;

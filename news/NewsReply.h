@@ -2,6 +2,7 @@
 
 #include "news/NewsList.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,11 @@ inline constexpr char NewsFieldSeparator = '^';
 // True when the trimmed reply holds "OK" anywhere (letter case counts).
 bool IsNewsSuccess(std::string_view trimmedReply);
 
-// Appends, in order, every 0xAF-separated piece that is neither "OK" nor empty.
+// A list holds at most this many records of one reply; the rest are dropped without a word.
+inline constexpr std::size_t MaxNewsRecords = 10000;
+
+// Appends, in order, every 0xAF-separated piece that is neither "OK" nor empty, up to
+// MaxNewsRecords of them. The memory taken stays within the reply's size and the records kept.
 void ReadNewsListReply(std::string_view trimmedReply, TNewsList &list);
 
 struct TNewestMessage {
@@ -25,7 +30,8 @@ struct TNewestMessage {
 };
 
 // The newest message: what is left after removing every 0xAF "OK", cut at "^" into id and title
-// (a missing field is empty). Empty when only "OK" is left: the service has no message.
+// (a missing field is empty). Empty when only "OK" is left: the service has no message. Reads
+// the reply only up to the end of the title.
 std::optional<TNewestMessage> ReadLastNewsReply(std::string_view trimmedReply);
 
 // The item's HTML document: every 0xAF "OK" removed, then the "$hh" escapes decoded. A malformed

@@ -13,10 +13,18 @@
 
 namespace {
 
-void AppendField(std::string &line, std::string_view text) {
+// A spreadsheet evaluates a cell that starts with one of these as a formula (a title from a web
+// page could read "=HYPERLINK(...)"): such a cell gets a leading apostrophe and is shown as text.
+bool StartsLikeAFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+void AppendField(std::string &line, std::string_view text, bool fromWebPage = false) {
     if (!line.empty())
         line += ',';
     line += '"';
+    if (fromWebPage && StartsLikeAFormula(text))
+        line += '\'';
     // Doubling inner quotes keeps every reader on the same four cells.
     line += ReplaceAll(text, "\"", "\"\"");
     line += '"';
@@ -89,8 +97,10 @@ std::string ResultsCsvText(const std::vector<TResultRow> &rows) {
     text += line + "\r\n";
     for (const TResultRow &row : rows) {
         line.clear();
-        for (const std::string *cell : {&row.pos, &row.title, &row.domain, &row.keyword})
-            AppendField(line, *cell);
+        AppendField(line, row.pos);
+        AppendField(line, row.title, true);
+        AppendField(line, row.domain, true);
+        AppendField(line, row.keyword); // typed by the user, who may mean "-word" as it stands
         text += line;
         text += "\r\n";
     }

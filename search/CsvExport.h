@@ -16,7 +16,9 @@ inline constexpr const char *SaveResultsDialogFilter = "Comma delimited (*.csv)|
 std::string EnsureCsvExtension(std::string_view fileName);
 
 // The file's bytes: the header line, then one line per row, every field in double quotes (inner
-// quotes doubled), CR LF after every line, text bytes as they are.
+// quotes doubled), CR LF after every line, text bytes as they are. A title or domain (both taken
+// from web pages) that begins with "=", "+", "-", "@", TAB or CR gets a leading "'", so a
+// spreadsheet shows it as text instead of evaluating it as a formula.
 std::string ResultsCsvText(const std::vector<TResultRow> &rows);
 
 // Writes the file under a temporary name beside it and renames it over the target, so a failure

@@ -1,20 +1,29 @@
 #include "tools/IconPng.h"
 
+#include "branding/PictureFiles.h"
+
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
 namespace {
 
-constexpr qint64 MaxIconFileBytes = 16 << 20;
-constexpr qint64 MaxEntryPixels = 16'000'000;
-// An icon holds a handful of sizes; a file claiming more is not read further.
-constexpr int MaxEntries = 64;
-
-QString Name(const std::string &path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+// The entry to draw size x size from: the smallest at least that large, else the largest; only
+// entries within the frame bound count.
+const TIconEntry *EntryFor(const std::vector<TIconEntry> &entries, std::uint32_t size) {
+    const TIconEntry *best = nullptr;
+    for (const TIconEntry &entry : entries) {
+        if (entry.Size.Width == 0 || entry.Size.Height == 0 || entry.Size.Pixels() > MaxFramePixels)
+            continue;
+        const bool large = std::min(entry.Size.Width, entry.Size.Height) >= size;
+        const bool bestLarge = best && std::min(best->Size.Width, best->Size.Height) >= size;
+        if (!best || (large && (!bestLarge || entry.Size.Pixels() < best->Size.Pixels())) ||
+            (!large && !bestLarge && entry.Size.Pixels() > best->Size.Pixels()))
+            best = &entry;
+    }
+    return best;
 }
 
 } // namespace
@@ -24,40 +33,23 @@ bool IconConversionAvailable() {
 }
 
 std::optional<std::string> WriteIconPng(const std::string &icoPath, int size, const std::string &pngPath) {
-    QFile file(Name(icoPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return "cannot open " + icoPath;
-    if (file.size() > MaxIconFileBytes)
-        return icoPath + " is larger than 16 MiB";
-    QImageReader reader(&file, "ico");
-    // The entries' sizes come from the icon's directory; none is decoded to find the one to use.
-    int chosen = -1;
-    QSize chosenSize;
-    const int count = std::min(reader.imageCount(), MaxEntries);
-    for (int i = 0; i < count; ++i) {
-        if (!reader.jumpToImage(i))
-            break;
-        const QSize entry = reader.size();
-        if (entry.isEmpty() || qint64(entry.width()) * entry.height() > MaxEntryPixels)
-            continue;
-        const bool largeEnough = entry.width() >= size && entry.height() >= size;
-        const bool chosenLargeEnough =
-            chosen >= 0 && chosenSize.width() >= size && chosenSize.height() >= size;
-        const bool better = chosen < 0 ||
-                            (largeEnough && (!chosenLargeEnough || entry.width() < chosenSize.width())) ||
-                            (!largeEnough && !chosenLargeEnough && entry.width() > chosenSize.width());
-        if (better) {
-            chosen = i;
-            chosenSize = entry;
-        }
-    }
-    if (chosen < 0)
-        return icoPath + " holds no icon picture that can be used";
-    if (!reader.jumpToImage(chosen))
-        return "cannot read the icon picture of " + icoPath;
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return "cannot decode " + icoPath + ": " + reader.errorString().toStdString();
+    // Read and looked into with the bounds the window keeps: the file's size, the entries' real
+    // sizes from their own headers; only the entry used is decoded.
+    const std::optional<std::string> bytes = ReadPictureFile(icoPath);
+    if (!bytes)
+        return icoPath + " cannot be read, is not a plain file or is larger than 16 MiB";
+    const std::optional<std::vector<TIconEntry>> entries = ReadIconDirectory(*bytes);
+    if (!entries)
+        return icoPath + " is no icon file";
+    const TIconEntry *entry = EntryFor(*entries, static_cast<std::uint32_t>(size));
+    if (!entry)
+        return icoPath + " holds no icon picture within 16 megapixels";
+    const std::string one = IconEntryFile(*bytes, *entry);
+    QImage picture;
+    if (!picture.loadFromData(reinterpret_cast<const uchar *>(one.data()), static_cast<int>(one.size()),
+                              entry->Png ? "PNG" : "ICO"))
+        return "cannot decode the " + std::to_string(entry->Size.Width) + "x" +
+               std::to_string(entry->Size.Height) + " picture of " + icoPath;
     const QImage scaled = picture.size() == QSize(size, size)
                               ? picture
                               : picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -68,7 +60,7 @@ std::optional<std::string> WriteIconPng(const std::string &icoPath, int size, co
         QPainter painter(&square);
         painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
     }
-    QImageWriter writer(Name(pngPath), "png");
+    QImageWriter writer(QFile::decodeName(QByteArray::fromStdString(pngPath)), "png");
     if (!writer.write(square))
         return "cannot write " + pngPath + ": " + writer.errorString().toStdString();
     return std::nullopt;

@@ -1,12 +1,12 @@
 // make-copy: lays out a branded copy of the program from a brand folder, the files beside the
 // executable as the program reads them.
 #include "branding/BrandingSettings.h"
-#include "branding/BrandingWarnings.h"
 #include "branding/SettingsFile.h"
 #include "branding/SkinFile.h"
 #include "platform/AppDir.h"
 #include "tools/BrandPackage.h"
 #include "tools/IconPng.h"
+#include "tools/ToolBrandChecks.h"
 #include "tools/ToolCommand.h"
 #include "tools/ToolProcess.h"
 #include "utils/Gzip.h"
@@ -286,15 +286,21 @@ int RunMakeCopy(const std::vector<std::string> &arguments) {
     if (fs::exists(outDir, error) && fs::equivalent(outDir, brand, error))
         return Fail("the copy cannot be made inside the brand folder itself");
 
-    const std::string settingsText = ReadFileLinesJoined(plan->settings.string(), MaxSettingsBytes);
-    for (const std::string &warning : BrandingWarnings(settingsText, brand.string() + "/"))
+    const TPlainSettings settings = ReadPlainSettings(plan->settings.string());
+    for (const std::string &warning : BrandChecks(settings.Joined, brand.string() + "/", settings.Nul))
         Warn(warning);
+    std::vector<TSkinDrop> dropped;
+    if (const std::optional<std::string> sheet = UnpackSkin(plan->skin))
+        SkinWithAllowedDeclarations(*sheet, &dropped);
+    for (const TSkinDrop &drop : dropped)
+        Warn("the skin's line " + std::to_string(drop.Line) + ": " + drop.What +
+             " is left out: a skin sets colours, fonts, borders, margins, paddings and sizes only");
 
     if (!deb)
         return WriteCopy(*plan, outDir) ? 0 : 1;
 
     const std::optional<TBrandPackage> package =
-        PlanBrandPackage(brand, ReadBrandingSettings(settingsText).Values.ApplicationName);
+        PlanBrandPackage(brand, ReadBrandingSettings(settings.Joined).Values.ApplicationName);
     if (!package)
         return 1;
     if (!IconConversionAvailable())

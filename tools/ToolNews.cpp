@@ -72,8 +72,10 @@ int RunNews(const std::vector<std::string> &arguments) {
         return Fail("BranderType \"" + EscapeForLine(values->BranderType) +
                     "\" has no publisher id: no news request");
 
-    // IdHTTP1's profile: the system clock for the form boundary, the default connect time-out.
+    // IdHTTP1's profile: the system clock for the form boundary, the default connect time-out and
+    // its read time-out.
     THttpClient client(SystemClock());
+    client.SetReadTimeout(GeneralClientReadTimeoutMs);
     const std::string &product = values->BranderCode;
     std::string out;
     if (arguments[1] == "list") {

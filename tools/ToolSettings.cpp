@@ -4,10 +4,12 @@
 #include "branding/BrandingWarnings.h"
 #include "branding/LastNewsId.h"
 #include "branding/SettingsFile.h"
+#include "tools/ToolBrandChecks.h"
 #include "tools/ToolCommand.h"
 #include "utils/FilePaths.h"
 #include "utils/LineEscape.h"
 #include "utils/TextLines.h"
+#include "utils/UUtils.h"
 
 #include <cstdio>
 #include <string>
@@ -29,8 +31,8 @@ bool WriteOut(const std::string &out) {
 }
 
 // The container's text as the program reads it; empty (after saying why) when it cannot be shown.
-std::optional<std::string> ReadContainer(const char *command, const std::string &path) {
-    const auto settings = ReadSettingsContainer(path);
+std::optional<TSettingsText> ReadContainer(const char *command, const std::string &path) {
+    auto settings = ReadSettingsContainer(path);
     if (!settings) {
         Fail(command, "no such file: " + path);
         return std::nullopt;
@@ -41,7 +43,19 @@ std::optional<std::string> ReadContainer(const char *command, const std::string 
     }
     if (settings->Outcome != TContainerOutcome::Ok)
         Warn(command, path + ": " + DescribeOutcome(settings->Outcome));
-    return settings->Text;
+    return settings;
+}
+
+// Where the decrypted text holds its NUL byte, with the line it stands on.
+std::optional<TNulByte> NulByteOf(const std::string &path, const TSettingsText &settings) {
+    if (!settings.NulOffset)
+        return std::nullopt;
+    std::string plain;
+    if (const auto container = ReadContainerBytes(path))
+        DecryptContainerBytes(*container, plain);
+    if (const auto nul = FindNulByte(plain); nul && nul->Offset == *settings.NulOffset)
+        return nul;
+    return TNulByte{*settings.NulOffset, 0};
 }
 
 void AddLine(std::string &out, const std::string &name, const std::string &value) {
@@ -63,13 +77,17 @@ int RunShowSettings(const std::vector<std::string> &arguments) {
         return Fail("show-settings", "usage: show-settings [--plain] FILE");
     const std::string &path = arguments.back();
     std::string text;
+    std::optional<TNulByte> nul;
     if (plain) {
-        text = ReadFileLinesJoined(path, MaxSettingsBytes);
+        TPlainSettings read = ReadPlainSettings(path);
+        text = std::move(read.Joined);
+        nul = read.Nul;
     } else {
         auto read = ReadContainer("show-settings", path);
         if (!read)
             return 1;
-        text = std::move(*read);
+        nul = NulByteOf(path, *read);
+        text = std::move(read->Text);
     }
 
     const TBrandingSettings settings = ReadBrandingSettings(text);
@@ -84,7 +102,7 @@ int RunShowSettings(const std::vector<std::string> &arguments) {
     out += settings.NewsButtonVisible ? "news-button=visible\n" : "news-button=hidden\n";
     AddLine(out, "make-money", settings.MakeMoneyCaption);
 
-    for (const std::string &warning : BrandingWarnings(text, DirectoryOf(path)))
+    for (const std::string &warning : BrandChecks(text, DirectoryOf(path), nul))
         Warn("show-settings", warning);
     if (!WriteOut(out))
         return Fail("show-settings", "cannot write the output");
@@ -93,10 +111,10 @@ int RunShowSettings(const std::vector<std::string> &arguments) {
 
 int RunLastNewsId(const std::vector<std::string> &arguments) {
     if (arguments.size() == 1) {
-        const auto text = ReadContainer("last-news-id", arguments[0]);
-        if (!text)
+        const auto settings = ReadContainer("last-news-id", arguments[0]);
+        if (!settings)
             return 1;
-        if (!WriteOut(EscapeForLine(LastNewsIdFromText(*text)) + "\n"))
+        if (!WriteOut(EscapeForLine(LastNewsIdFromText(settings->Text)) + "\n"))
             return Fail("last-news-id", "cannot write the output");
         return 0;
     }

@@ -49,7 +49,7 @@ bool DownloadToFile(THttpClient &client, const std::string &url, const std::stri
         {
             std::ostream out(&file);
             out.exceptions(std::ios::badbit);
-            client.Get(url, out);
+            client.Get(url, out, maxBytes);
             // A client that swallowed a refused write must not leave a truncated file behind.
             if (out.bad() || file.TooLarge())
                 throw EFileError("The download is too large");

@@ -2,14 +2,15 @@
 
 #include "branding/BrandingLoad.h"
 #include "branding/SkinFile.h"
+#include "platform/AppDir.h"
 #include "widgets/Gauge.h"
 #include "widgets/MsgMain.h"
+#include "widgets/Pictures.h"
 #include "widgets/Skin.h"
 #include "widgets/TextCodec.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -83,16 +84,16 @@ TfrmUpdater::TfrmUpdater(const std::string &appDir, QWidget *parent)
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     ShowStep(EUpdateStep::Information);
 
-    // The copy's own look: the reseller's skin and icon, read as the program reads them.
-    if (const std::optional<std::string> skin = ReadSkinFile(appDir + SkinFileName))
-        FSkinData->Replace(QString::fromUtf8(WithoutFileReferences(*skin).c_str()));
+    // The copy's own look: the reseller's skin and icon, read as the program reads them, with the
+    // same bounds and the same allow-list.
+    const TAppDirectory copy(appDir, true);
+    if (const std::optional<std::string> skin = ReadSkinFile(copy.ProgramFile(SkinFileName)))
+        FSkinData->Replace(QString::fromUtf8(SkinWithAllowedDeclarations(*skin).c_str()));
     FSkinData->Apply(*this);
-    if (QFile::exists(QFile::decodeName(QByteArray::fromStdString(appDir + IconFileName)))) {
-        const QIcon icon(QFile::decodeName(QByteArray::fromStdString(appDir + IconFileName)));
-        if (!icon.isNull()) {
-            QApplication::setWindowIcon(icon);
-            setWindowIcon(icon);
-        }
+    const QIcon icon = LoadWindowIcon(copy.ProgramFile(IconFileName));
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
+        setWindowIcon(icon);
     }
 }
 

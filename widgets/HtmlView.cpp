@@ -2,11 +2,61 @@
 
 #include "platform/ProgramStarter.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextDocument>
+#include <QTextFormat>
 
-THtmlView::THtmlView(IShellOpener &opener, QWidget *parent) : QTextBrowser(parent), FOpener(opener) {
+// Draws a document's pictures from its resources alone. Qt's own handler, given no picture by
+// the view, loads the picture's name as a file by itself: a page naming /dev/zero, a FIFO or a
+// private file would make the view read it.
+class TDocumentPictureHandler final : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+
+    QSizeF intrinsicSize(QTextDocument *document, int, const QTextFormat &format) override {
+        const QTextImageFormat image = format.toImageFormat();
+        const QPixmap picture = Picture(document, image);
+        const bool hasWidth = image.hasProperty(QTextFormat::ImageWidth);
+        const bool hasHeight = image.hasProperty(QTextFormat::ImageHeight);
+        QSizeF size(hasWidth ? image.width() : 0, hasHeight ? image.height() : 0);
+        if (picture.isNull())
+            return size; // not shown: the room the page asked for, if any
+        const QSizeF own = picture.deviceIndependentSize();
+        if (!hasWidth)
+            size.setWidth(hasHeight && own.height() > 0 ? size.height() * own.width() / own.height()
+                                                        : own.width());
+        if (!hasHeight)
+            size.setHeight(hasWidth && own.width() > 0 ? size.width() * own.height() / own.width()
+                                                       : own.height());
+        // As Qt's handler: pictures follow the screen's logical resolution.
+        if (const QPaintDevice *device = document->documentLayout()->paintDevice())
+            size *= device->logicalDpiY() / 96.0;
+        return size;
+    }
+
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *document, int,
+                    const QTextFormat &format) override {
+        const QPixmap picture = Picture(document, format.toImageFormat());
+        if (!picture.isNull())
+            painter->drawPixmap(rect, picture, QRectF(picture.rect()));
+    }
+
+private:
+    static QPixmap Picture(QTextDocument *document, const QTextImageFormat &format) {
+        const QVariant data = document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+        return data.userType() == QMetaType::QPixmap ? data.value<QPixmap>() : QPixmap();
+    }
+};
+
+THtmlView::THtmlView(IShellOpener &opener, QWidget *parent)
+    : QTextBrowser(parent), FOpener(opener), FPictureHandler(new TDocumentPictureHandler(this)) {
     setReadOnly(true);
     setOpenLinks(false);
+    setOpenExternalLinks(false);
     document()->setDocumentMargin(8); // a browser's page margin
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         // The page comes from a settings file or a server: it may send the user to a web page or
@@ -20,14 +70,22 @@ THtmlView::THtmlView(IShellOpener &opener, QWidget *parent) : QTextBrowser(paren
 }
 
 void THtmlView::WriteHtml(const QString &html) {
+    // A new document: its pictures start a new budget, and the old ones go with the old text.
+    document()->clear();
+    FPictures.Start();
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, FPictureHandler);
     setHtml(html);
 }
 
-QVariant THtmlView::loadResource(int, const QUrl &name) {
-    // A data: address carries its bytes in the page itself; the document decodes it.
-    if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
-        return {};
-    // Anything else would be read from disk by the document when we answer null: a page naming
-    // /dev/zero or a private file must not make us read it. An empty answer loads nothing.
+QVariant THtmlView::loadResource(int type, const QUrl &name) {
+    if (type == QTextDocument::ImageResource) {
+        QImage picture = FPictures.Decode(name);
+        if (!picture.isNull())
+            return QPixmap::fromImage(std::move(picture));
+    }
+    // Anything else the document would try to read by itself when we answered nothing: an empty
+    // answer loads nothing, and is kept, so it is not asked for again.
     return QByteArray();
 }
+
+#include "HtmlView.moc"

@@ -1,5 +1,7 @@
 #include "widgets/ImageViews.h"
 
+#include "widgets/Pictures.h"
+
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QMovie>
@@ -30,6 +32,9 @@ TGifView::TGifView(QWidget *parent) : QLabel(parent) {
 }
 
 bool TGifView::LoadFromData(const QByteArray &data) {
+    // A frame above the bound would be decoded again at every loop, for as long as it shows.
+    if (!GifProblem(data).empty())
+        return false;
     auto movie = std::make_unique<QMovie>();
     auto *buffer = new QBuffer(movie.get()); // owned by the movie, which reads it on every loop
     buffer->setData(data);

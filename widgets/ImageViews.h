@@ -27,7 +27,8 @@ class TGifView final : public QLabel {
 public:
     explicit TGifView(QWidget *parent = nullptr);
     // A GIF from the file's bytes, kept in memory for the life of the animation (never read again
-    // from disk). False when they are no GIF Qt can read; the view then keeps what it showed.
+    // from disk). False when they are no GIF Qt can read or a frame is larger than the picture
+    // bounds allow (GifProblem); the view then keeps what it showed.
     bool LoadFromData(const QByteArray &data);
     bool Animating() const;
 

@@ -4,6 +4,8 @@
 #include "branding/FAbout.h"
 #include "tests/app/BrandedWindow.h"
 #include "tests/search/FakeClock.h"
+#include "tests/support/OpenWatch.h"
+#include "tests/widgets/TestPictures.h"
 #include "utils/TextLines.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
@@ -292,6 +294,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return std::string("GIF89a broken"); },
                                   TBannerView::Hidden,
                                   {}},
+                      TBannerCase{"BitmapAboveTheFrameBound",
+                                  "ad.bmp^http://ads.example/",
+                                  [] { return Encoded(MonoImage(4100, 4000), "BMP").toStdString(); },
+                                  TBannerView::Hidden,
+                                  {}},
+                      TBannerCase{"GifOnAScreenAboveTheFrameBound",
+                                  "ad.gif^http://ads.example/",
+                                  [] { return WithScreen(AnimatedGif(2, 2), 5000, 5000).toStdString(); },
+                                  TBannerView::Hidden,
+                                  {}},
                       TBannerCase{"UnsupportedExtension",
                                   "ad.png^http://ads.example/",
                                   [] { return Image(300, 40, "PNG"); },
@@ -535,6 +547,28 @@ TEST_F(FMainBrandingTest, ASkinFromMainskinDatReachesTheWindowAndTheAboutDialog)
     EXPECT_EQ(aboutBackground, QColor(0x12, 0x34, 0x56));
 }
 
+// A skin that would turn a label into rich text naming a file: the declarations go, the file is
+// never opened, the colour beside them stays.
+TEST_F(FMainBrandingTest, ASkinSetsNoPropertyOfAControlAndReadsNoFile) {
+    TTempDir elsewhere;
+    WriteFileBytes(elsewhere.File("secret.png"), Encoded(MonoImage(8, 8), "PNG").toStdString());
+    const std::string kept = "QLabel#MainStatusPanel { color: #123456; }\n";
+    const std::string skin =
+        "QLabel#MainStatusPanel { qproperty-textFormat: RichText; qproperty-text: \"<img src='" +
+        elsewhere.File("secret.png") + "'>\"; color: #123456; }\nQLabel { image: url(" +
+        elsewhere.File("secret.png") + "); }\n";
+    WriteFileBytes(FDir.File("mainskin.dat"), Gzip(skin));
+    TOpenWatch watch(elsewhere.Dir());
+    auto window = Create(SettingsText(BrandTags()));
+    Show(*window);
+    (void)window->grab();
+    EXPECT_EQ(window->styleSheet().toStdString(), kept + "QLabel { }\n");
+    EXPECT_NE(window->MainStatusPanel->textFormat(), Qt::RichText);
+    EXPECT_FALSE(window->MainStatusPanel->text().contains(QLatin1String("img")));
+    EXPECT_EQ(window->MainStatusPanel->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(watch.Opened(), std::set<std::string>{});
+}
+
 struct TSkinFileCase {
     const char *name;
     std::string bytes;
@@ -682,12 +716,27 @@ TEST_F(FMainBrandingTest, MainIcoBecomesTheWindowsIcon) {
     QApplication::setWindowIcon(before);
 }
 
-TEST_F(FMainBrandingTest, AnUnreadableIconLeavesTheIconAlone) {
-    WriteFileBytes(FDir.File("main.ico"), "not an icon");
-    const qint64 before = QApplication::windowIcon().cacheKey();
+TEST_F(FMainBrandingTest, AnIconWithoutAPictureToShowLeavesTheIconAlone) {
+    const QByteArray huge = Encoded(MonoImage(4100, 4000), "PNG"); // above the frame bound
+    for (const QByteArray &icon : {QByteArray("not an icon"), IconFile({{0, huge}, {0, huge}})}) {
+        WriteFileBytes(FDir.File("main.ico"), icon.toStdString());
+        const qint64 before = QApplication::windowIcon().cacheKey();
+        auto window = Create(SettingsText(BrandTags()));
+        EXPECT_EQ(QApplication::windowIcon().cacheKey(), before) << icon.size();
+        EXPECT_THAT(FCrashBox.Shown, IsEmpty());
+    }
+}
+
+// Large pictures beside a small one are never decoded: the window gets the small one alone.
+TEST_F(FMainBrandingTest, OnlyThePicturesOfTheIconAWindowNeedsAreDecoded) {
+    const QByteArray huge = Encoded(MonoImage(4100, 4000), "PNG");
+    WriteFileBytes(FDir.File("main.ico"),
+                   IconFile({{0, huge}, {16, BitmapEntry(16, QColor(0, 200, 0))}, {0, huge}}).toStdString());
+    const QIcon before = QApplication::windowIcon();
     auto window = Create(SettingsText(BrandTags()));
-    EXPECT_EQ(QApplication::windowIcon().cacheKey(), before);
-    EXPECT_THAT(FCrashBox.Shown, IsEmpty());
+    EXPECT_EQ(window->windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
+    QApplication::setWindowIcon(before);
 }
 
 } // namespace

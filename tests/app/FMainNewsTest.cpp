@@ -5,6 +5,7 @@
 #include "platform/AppDir.h"
 #include "tests/app/BrandedWindow.h"
 #include "tests/app/LoopbackService.h"
+#include "tests/support/SteppingClock.h"
 #include "utils/TextLines.h"
 #include "widgets/HtmlView.h"
 #include "widgets/MessageHint.h"
@@ -112,6 +113,8 @@ protected:
         }
         Brand(SettingsText(tags));
         TMainServices services = Services();
+        if (FClock)
+            services.Clock = FClock;
         services.UpdateBaseURL = FUpdate->Url("/liveupdate/vellmark/");
         services.ApplicationDirWritable = FDirWritable;
         services.StateHome = FStateHome;
@@ -186,6 +189,7 @@ protected:
     // Whether the user may write the program folder (default: tested), and the per-user state root.
     std::optional<bool> FDirWritable;
     std::string FStateHome;
+    IClock *FClock = nullptr; // the window's clock, when not the system's
 };
 
 const TReply ThreeRecords{200,
@@ -401,6 +405,24 @@ TEST_F(FMainNewsTest, ASettingsFileThatCannotBeRewrittenLeavesTheWindowUsable) {
     FCrashBox.Shown.clear();
     EXPECT_EQ(ReadFileBytes(FDir.File("dbsettings.dat")), before);
     EXPECT_EQ(ReadLastNewsId(window.AppDirectory()), "5");
+}
+
+// A news server that takes the request and never answers: on a clock that moves 20 s at every
+// reading, IdHTTP1's read timeout ends the request while the server still holds its reply, and
+// News and Check Updates come back.
+TEST_F(FMainNewsTest, ASilentNewsServerGivesTheButtonsBackAfterTheReadTimeout) {
+    TSteppingClock clock(20000);
+    FClock = &clock;
+    TfrmMain &window = Open({{200, ThreeRecords.body, true}, {}, {}});
+    bool heldWhenReported = false;
+    FMsgMain.OnShow = [&] { heldWhenReported = heldWhenReported || FNews->Stalled() == 1; };
+    window.btnNewsClick();
+    FNews->Release();
+    EXPECT_THAT(Boxes(), ElementsAre(Warning(AccessText), NoNewsBox));
+    EXPECT_TRUE(heldWhenReported);
+    EXPECT_THAT(FModalShown, IsEmpty());
+    EXPECT_TRUE(window.btnNews->isEnabled());
+    EXPECT_TRUE(window.btnUpdate->isEnabled());
 }
 
 TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas) {

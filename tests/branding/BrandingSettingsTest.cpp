@@ -128,6 +128,17 @@ const TSettingsCase SettingsCases[] = {
      Tag("AffiliateURL", "http://x/" + Times("%%AFFILIATEID%%", 100)) +
          Tag("AffiliateID", std::string(1000, 'i')),
      {{"AffiliateURL", ""}}},
+    {"a long address without the placeholder is kept",
+     Tag("AffiliateURL", "http://x/?" + std::string(70000, 'a')) + Tag("AffiliateID", "77"),
+     {{"AffiliateURL", "http://x/?" + std::string(70000, 'a')}}},
+    {"a long address the replacement shortens is kept, replaced",
+     Tag("AffiliateURL", "http://x/?" + std::string(70000, 'a') + "%%AFFILIATEID%%") +
+         Tag("AffiliateID", "77"),
+     {{"AffiliateURL", "http://x/?" + std::string(70000, 'a') + "77"}}},
+    {"a long address the replacement grows is left empty",
+     Tag("AffiliateURL", "http://x/?" + std::string(70000, 'a') + "%%AFFILIATEID%%") +
+         Tag("AffiliateID", std::string(16, 'i')),
+     {{"AffiliateURL", ""}}},
     {"an empty affiliate id removes the placeholder",
      Tag("AffiliateURL", "http://x/?a=%%AFFILIATEID%%&b=1"),
      {{"AffiliateURL", "http://x/?a=&b=1"}}},

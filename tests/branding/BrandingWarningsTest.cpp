@@ -1,5 +1,6 @@
 // Warnings about a settings text, as show-settings prints them.
 #include "branding/BrandingWarnings.h"
+#include "branding/Promotions.h"
 #include "tests/branding/BrandingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +65,30 @@ TEST(BrandingWarnings, NamesWhatTheProgramWillNotRead) {
              Tag("AffiliateURL", "http://x/?" + std::string(40000, 'a') + "%%AFFILIATEID%%%%AFFILIATEID%%") +
              Tag("AffiliateID", std::string(20000, '7')) + Tag("MasterNewsBaseURL", "http://m/") +
              Tag("MasterPublID", "pm"),
-         {"line 2: AffiliateURL would be longer than 64 KiB with AffiliateID filled in: the program leaves "
-          "it "
-          "empty"}},
+         {"line 2: AffiliateURL would grow from 40040 to 80010 bytes, past 64 KiB, when AffiliateID fills "
+          "its 2 "
+          "%%AFFILIATEID%% placeholders: the program leaves it empty"}},
+        {"a long affiliate address the program keeps",
+         Tag("BranderType", "Master") + Tag("AffiliateURL", "http://x/?" + std::string(70000, 'a')) +
+             Tag("AffiliateID", "7") + Tag("MasterNewsBaseURL", "http://m/") + Tag("MasterPublID", "pm"),
+         {}},
+        {"LastNewsId sharing its line with another tag",
+         GoodNews + "<%%AboutText%%>a<%%/AboutText%%><%%LastNewsId%%>7<%%/LastNewsId%%>\r\n",
+         {"line 4: <%%LastNewsId%%> shares its line with other text \"<%%AboutText%%>a<%%/AboutText%%>"
+          "<%%LastNewsId%%>7<%%/LastNewsId%%>\": storing the last read news id replaces that whole line, so "
+          "the "
+          "rest of it is lost; give the tag a line of its own"}},
+        {"LastNewsId followed by text",
+         GoodNews + "<%%LastNewsId%%>7<%%/lastnewsid%%> kept?\r\n",
+         {"line 4: <%%LastNewsId%%> shares its line with other text"}},
+        {"LastNewsId whose value runs on",
+         GoodNews + "<%%LastNewsId%%>7\r\n<%%/LastNewsId%%>\r\n",
+         {"line 4: <%%LastNewsId%%> shares its line with other text"}},
+        {"LastNewsId alone, blanks around it", GoodNews + " \t<%%LastNewsId%%>7<%%/LASTNEWSID%%> \r\n", {}},
+        {"LastNewsId in another case",
+         GoodNews + Tag("lastnewsid", "7"),
+         {"line 4: <%%lastnewsid%%> is read, but the last read news id is stored only on a line holding "
+          "<%%LastNewsId%%> in this case"}},
         {"no tier", Tag("ApplicationName", "A"), {"BranderType is empty: the News button is hidden"}},
         {"a tier in the wrong case",
          Tag("BranderType", "gold"),
@@ -82,6 +104,65 @@ TEST(BrandingWarnings, NamesWhatTheProgramWillNotRead) {
         for (std::size_t i = 0; i < warnings.size(); ++i)
             EXPECT_NE(warnings[i].find(c.expected[i]), std::string::npos) << warnings[i];
     }
+}
+
+TEST(BrandingWarnings, ANulByteIsNamedWithItsLineAndOffset) {
+    const struct {
+        std::string raw;
+        std::optional<std::pair<std::size_t, std::size_t>> lineAndOffset;
+    } cases[] = {
+        {"no NUL\r\n", std::nullopt},
+        {std::string("\0", 1), std::pair<std::size_t, std::size_t>{1, 0}},
+        {std::string("a\r\nb\0c", 6), std::pair<std::size_t, std::size_t>{2, 4}},
+        {std::string("a\r\n\0", 4), std::pair<std::size_t, std::size_t>{2, 3}},
+        {std::string("a\rb\nc\r\n\n\0\0", 10), std::pair<std::size_t, std::size_t>{5, 8}},
+        {std::string("a\r\0", 3), std::pair<std::size_t, std::size_t>{2, 2}},
+    };
+    for (const auto &c : cases) {
+        const auto nul = FindNulByte(c.raw);
+        ASSERT_EQ(nul.has_value(), c.lineAndOffset.has_value()) << c.raw;
+        if (nul) {
+            EXPECT_EQ(nul->Line, c.lineAndOffset->first) << c.raw;
+            EXPECT_EQ(nul->Offset, c.lineAndOffset->second) << c.raw;
+        }
+    }
+    TWarningContext context;
+    context.Nul = TNulByte{41, 3};
+    const auto warnings = BrandingWarnings(GoodNews, context);
+    ASSERT_EQ(warnings.size(), 1u) << AllWarnings(warnings);
+    EXPECT_EQ(warnings[0], "line 3 (byte offset 41): a NUL byte: the program stops reading there, so nothing "
+                           "after it is read, and it never stores the last read news id in this file");
+}
+
+// The banner files are decoded by whatever the caller passes (vellmark-tool: Qt's image readers);
+// only files that exist, under a name the band can show, are handed over.
+TEST(BrandingWarnings, BannerFilesTheDecoderRefusesAreNamed) {
+    TTempDir dir;
+    for (const char *file : {"banner1.dat", "banner2.dat", "banner4.dat"})
+        WriteFileBytes(dir.File(file), file);
+    TWarningContext context;
+    context.SettingsDir = dir.Dir();
+    std::vector<std::pair<std::string, TPictureFormat>> asked;
+    context.BannerProblem = [&](const std::string &file,
+                                TPictureFormat format) -> std::optional<std::string> {
+        asked.emplace_back(file, format);
+        if (file == dir.File("banner2.dat"))
+            return "a frame of 5000 x 5000 pixels is larger than 16 megapixels";
+        return std::nullopt;
+    };
+    const auto warnings =
+        BrandingWarnings(GoodNews + Tag("Banner1", "a.bmp^u") + Tag("Banner2", "D:\\art\\b.gif^u") +
+                             Tag("Banner3", "c.jpg^u") + Tag("Banner4", "d.wmf^u"),
+                         context);
+    const std::vector<std::pair<std::string, TPictureFormat>> expected = {
+        {dir.File("banner1.dat"), TPictureFormat::Bmp}, {dir.File("banner2.dat"), TPictureFormat::Gif}};
+    EXPECT_EQ(asked, expected);
+    ASSERT_EQ(warnings.size(), 3u) << AllWarnings(warnings);
+    EXPECT_EQ(warnings[0],
+              "Banner2's banner file banner2.dat cannot be shown as \"b.gif\": a frame of 5000 x 5000 "
+              "pixels is larger than 16 megapixels: the band is hidden when it is drawn");
+    EXPECT_NE(warnings[1].find("Banner3's banner file banner3.dat is missing"), std::string::npos);
+    EXPECT_NE(warnings[2].find("Banner4's image name \"d.wmf\" has an extension"), std::string::npos);
 }
 
 TEST(BrandingWarnings, DemoBrandIsClean) {

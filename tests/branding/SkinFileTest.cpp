@@ -65,23 +65,101 @@ TEST(SkinFile, DemoSkinIsItsSource) {
 
 } // namespace
 
-TEST(SkinFile, ASkinNeverNamesAFileToRead) {
-    const struct {
-        const char *sheet;
-        const char *kept;
-    } cases[] = {
+struct TSkinCase {
+    const char *sheet;
+    const char *kept;
+    std::vector<std::string> dropped = {}; // "line: what"
+};
+
+std::vector<std::string> Dropped(const std::string &sheet, std::string &kept) {
+    std::vector<TSkinDrop> drops;
+    kept = SkinWithAllowedDeclarations(sheet, &drops);
+    std::vector<std::string> named;
+    for (const TSkinDrop &drop : drops)
+        named.push_back(std::to_string(drop.Line) + ": " + drop.What);
+    return named;
+}
+
+// What a skin may set, and what it may not: whatever names a resource or goes beyond colours,
+// fonts, borders, margins, paddings, gradients and sizes is left out; the rest stays byte for byte.
+TEST(SkinFile, OnlyTheAllowedDeclarationsOfASkinApply) {
+    const TSkinCase cases[] = {
         {"QWidget { color: red; }", "QWidget { color: red; }"},
-        {"QPushButton { image: url(/etc/passwd); }", "QPushButton { image: none; }"},
+        {"QLabel#x { qproperty-textFormat: RichText; qproperty-text: \"<img src='/dev/zero'>\"; color: red; "
+         "}",
+         "QLabel#x { color: red; }",
+         {"1: qproperty-textFormat", "1: qproperty-text"}},
+        {"QPushButton { image: url(/etc/passwd); border: 1px solid #123; }",
+         "QPushButton { border: 1px solid #123; }",
+         {"1: image"}},
         {"QFrame { background: URL(\"../../secret.png\") no-repeat; border: 1px; }",
-         "QFrame { background: none no-repeat; border: 1px; }"},
-        {"a { image: url(x.png) } b { image: Url(y.png) }", "a { image: none } b { image: none }"},
-        {"a { image: url(never closed", "a { image: none"},
-        {"curl(x) furl", "cnone furl"},
-        // Escapes Qt would read as url.
-        {"a { image: u\\rl(/etc/passwd) }", "a { image: none }"},
-        {"a { image: \\75rl(/etc/passwd) }", "a { image: 75rl(/etc/passwd) }"},
-        {"a { font-family: \"A\\\"B\" }", "a { font-family: \"A\"B\" }"},
+         "QFrame { border: 1px; }",
+         {"1: background"}},
+        {"a { border-image: url(x) 4; border-radius: 3px; border-top-color: blue }",
+         "a { border-radius: 3px; border-top-color: blue }",
+         {"1: border-image"}},
+        {"a { background-image: url(x); -qt-background-role: base; messagebox-warning-icon: url(w.png); "
+         "lineedit-password-character: 9; icon-size: 3px }",
+         "a { icon-size: 3px }",
+         {"1: background-image", "1: -qt-background-role", "1: messagebox-warning-icon",
+          "1: lineedit-password-character"}},
+        // A picture taken away names no file: an arrow or a border image set to none stays.
+        {"QComboBox::down-arrow { image: none; subcontrol-origin: padding; subcontrol-position: top right; "
+         "width: 9px; border-image: None ; image: nonesuch }",
+         "QComboBox::down-arrow { image: none; subcontrol-origin: padding; subcontrol-position: top right; "
+         "width: 9px; border-image: None ;}",
+         {"1: image"}},
+        // Gradients, palette colours and fonts by name stay.
+        {"a { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff, stop:1 palette(base)); "
+         "font-family: \"DejaVu Sans\"; FONT-WEIGHT: bold }",
+         "a { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff, stop:1 palette(base)); "
+         "font-family: \"DejaVu Sans\"; FONT-WEIGHT: bold }"},
+        // At-rules go whole, with their blocks.
+        {"@import url(/etc/skin.qss);\na { color: red }", "\na { color: red }", {"1: @import"}},
+        {"@media screen { a { color: red } }\nb { color: blue }", "\nb { color: blue }", {"1: @media"}},
+        // Escapes Qt would read as url are gone before anything is read.
+        {"a { image: u\\rl(/etc/passwd); color: red }", "a { color: red }", {"1: image"}},
+        // "\\75rl(" is no url once its backslash is gone, for us as for Qt: a harmless word.
+        {"a { background: \\75rl(/etc/passwd) }", "a { background: 75rl(/etc/passwd) }"},
+        {"a { qproperty\\-text: x; col\\6fr: red }", "a {}", {"1: qproperty-text", "1: col6fr"}},
+        // A value or rule that cannot be read without doubt goes: a string broken by a line end, a
+        // parenthesis left open, a quote outside a font, a block inside a block.
+        {"a { color: \"red\n; qproperty-text: \"x\"; }\nb { color: blue }",
+         "a {\n }\nb { color: blue }",
+         {"1: color", "2: qproperty-text"}},
+        {"a { color: rgb(1, 2, 3; qproperty-textFormat: RichText; }", "a {}", {"1: color"}},
+        {"a { color: \"red\" }", "a {}", {"1: color"}},
+        {"a { color: red; b { color: blue } }\nc { color: green }", "\nc { color: green }", {"1: a rule"}},
+        {"a { color: red; ", "", {"1: a rule"}},
+        {"} qproperty-text: x; b { color: blue }", "  b { color: blue }", {"1: a rule", "1: a rule"}},
+        // Comments and blank lines stay; a dropped declaration keeps its line breaks.
+        {"/* x */\na {\n  qproperty-text: y;\n  color: red; /* z */\n}\n",
+         "/* x */\na {\n\n  color: red; /* z */\n}\n",
+         {"3: qproperty-text"}},
+        {"a { color: /* url(x) */ red }", "a { color: /* url(x) */ red }"},
+        {"", ""},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(WithoutFileReferences(c.sheet), c.kept) << c.sheet;
+    for (const TSkinCase &c : cases) {
+        std::string kept;
+        EXPECT_EQ(Dropped(c.sheet, kept), c.dropped) << c.sheet;
+        EXPECT_EQ(kept, c.kept) << c.sheet;
+    }
+}
+
+TEST(SkinFile, TheDemoSkinComesThroughWhole) {
+    const std::string sheet = ReadFileBytes(DemoBrandDir + "skin.qss");
+    std::string kept;
+    EXPECT_EQ(Dropped(sheet, kept), std::vector<std::string>{});
+    EXPECT_EQ(kept, sheet);
+}
+
+// A hostile sheet costs time in proportion to its size, and lists a bounded number of drops.
+TEST(SkinFile, LinearAndBounded) {
+    std::string sheet;
+    for (int i = 0; i < 100000; ++i)
+        sheet += "a{b:(}\n@x;c{qproperty-q:1}";
+    std::vector<TSkinDrop> drops;
+    const std::string kept = SkinWithAllowedDeclarations(sheet, &drops);
+    EXPECT_EQ(drops.size(), MaxSkinDrops);
+    EXPECT_EQ(kept.find("qproperty"), std::string::npos);
 }

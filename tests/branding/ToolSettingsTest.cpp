@@ -12,6 +12,14 @@ namespace {
 
 const std::string Tool = VELLMARK_TOOL_PATH;
 
+// Built with Qt, the tool decodes banners as the program does; without, it says it could not.
+const std::string NotDecodedNote =
+    VELLMARK_TOOL_DECODES_PICTURES
+        ? ""
+        : "vellmark-tool show-settings: warning: the banner files were not decoded (this "
+          "vellmark-tool is built without Qt's image readers): only their names and "
+          "presence were checked\n";
+
 std::size_t Lines(const std::string &text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -27,7 +35,7 @@ std::string LineStarting(const std::string &out, const std::string &prefix) {
 TEST(ToolSettings, DemoBrandPlainAndEncryptedPrintTheSameWithoutWarnings) {
     const auto plain = RunProgram(Tool, {"show-settings", "--plain", DemoBrandDir + "settings.txt"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(plain.err, NotDecodedNote);
     const std::string expectedStart = "ApplicationName=Forum Finder Demo\n"
                                       "BranderCode=VMDEMO\n"
                                       "BranderType=Master\n"
@@ -60,7 +68,7 @@ TEST(ToolSettings, DemoBrandPlainAndEncryptedPrintTheSameWithoutWarnings) {
     const auto sealed = RunProgram(Tool, {"show-settings", dir.File("dbsettings.dat")});
     EXPECT_EQ(sealed.status, 0);
     EXPECT_EQ(sealed.out, plain.out);
-    EXPECT_EQ(sealed.err, "");
+    EXPECT_EQ(sealed.err, plain.err);
 }
 
 TEST(ToolSettings, EscapesValuesAndWarnsOnStderr) {
@@ -80,6 +88,54 @@ TEST(ToolSettings, EscapesValuesAndWarnsOnStderr) {
         << run.err;
     EXPECT_NE(run.err.find("warning: Link1 has no \"^\""), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("warning: BranderType is empty"), std::string::npos) << run.err;
+}
+
+// A one-bit bitmap of 5000 x 5000 pixels: a file of 3 MB that decodes as 25 megapixels.
+std::string OversizedBitmap() {
+    auto le32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                           static_cast<char>((v >> 16) & 0xff), static_cast<char>(v >> 24)};
+    };
+    const std::uint32_t row = (5000 + 31) / 32 * 4;
+    const std::uint32_t pixels = 14 + 40 + 8;
+    const std::string info = le32(40) + le32(5000) + le32(5000) + std::string("\x01\x00\x01\x00", 4) +
+                             le32(0) + le32(row * 5000) + le32(2835) + le32(2835) + le32(2) + le32(0) +
+                             std::string("\0\0\0\0\xff\xff\xff\0", 8);
+    return "BM" + le32(pixels + row * 5000) + le32(0) + le32(pixels) + info + std::string(row * 5000, '\0');
+}
+
+TEST(ToolSettings, DecodesTheBannersAsTheProgram) {
+    TTempDir dir;
+    WriteFileBytes(dir.File("s.txt"), Tag("BranderType", "Master") + Tag("MasterNewsBaseURL", "http://m/") +
+                                          Tag("MasterPublID", "p") + Tag("Banner1", "big.bmp^http://x/"));
+    WriteFileBytes(dir.File("banner1.dat"), OversizedBitmap());
+    const auto run = RunProgram(Tool, {"show-settings", "--plain", dir.File("s.txt")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              VELLMARK_TOOL_DECODES_PICTURES
+                  ? "vellmark-tool show-settings: warning: Banner1's banner file banner1.dat cannot be shown "
+                    "as \"big.bmp\": a frame of 5000 x 5000 pixels is larger than 16 megapixels: the band is "
+                    "hidden when it is drawn\n"
+                  : NotDecodedNote);
+}
+
+TEST(ToolSettings, WarnsAboutANulByteWhereReadingStops) {
+    TTempDir dir;
+    const std::string text = Tag("BranderType", "Master") + Tag("MasterNewsBaseURL", "http://m/") +
+                             Tag("MasterPublID", "p") + "<%%AboutText%%>cut" + std::string(1, '\0') +
+                             "here<%%/AboutText%%>\r\n";
+    const std::string warning =
+        "vellmark-tool show-settings: warning: line 4 (byte offset " + std::to_string(text.find('\0')) +
+        "): a NUL byte: the program stops reading there, so nothing after it is read, "
+        "and it never stores the last read news id in this file\n";
+    WriteFileBytes(dir.File("s.txt"), text);
+    auto run = RunProgram(Tool, {"show-settings", "--plain", dir.File("s.txt")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning) << run.err;
+    WriteContainer(dir.File("dbsettings.dat"), text);
+    run = RunProgram(Tool, {"show-settings", dir.File("dbsettings.dat")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning) << run.err;
 }
 
 TEST(ToolSettings, DamagedContainers) {

@@ -69,6 +69,19 @@ protected:
     std::string lastErrors;
 };
 
+// The copy gets the skin as written; what the program will not apply is named.
+TEST_F(MakeCopyTest, NamesTheSkinDeclarationsTheProgramLeavesOut) {
+    const std::string skin = "QLabel {\n  color: red;\n  qproperty-text: \"x\";\n  image: url(a.png);\n}\n";
+    WriteFileBytes(Brand("skin.qss"), skin);
+    ASSERT_EQ(Make(), 0) << Errors();
+    EXPECT_EQ(UnpackSkin(ReadFileBytes(Out("mainskin.dat"))), skin);
+    for (const char *warning : {"vellmark-tool make-copy: warning: the skin's line 3: qproperty-text is left "
+                                "out: a skin sets colours, "
+                                "fonts, borders, margins, paddings and sizes only\n",
+                                "vellmark-tool make-copy: warning: the skin's line 4: image is left out"})
+        EXPECT_NE(Errors().find(warning), std::string::npos) << Errors();
+}
+
 TEST_F(MakeCopyTest, LaysOutEveryFileAsTheProgramReadsIt) {
     WriteFileBytes(Brand("Updater.exe"), "#!/bin/sh\necho update\n");
     ASSERT_EQ(Make(), 0) << Errors();

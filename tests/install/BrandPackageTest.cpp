@@ -160,4 +160,36 @@ TEST_F(BrandPackageTest, NamesThatWouldNotDoAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// The icon converter reads the brand's main.ico with the window's bounds: what is no icon, or no
+// plain file, is refused with a reason rather than read or waited on.
+TEST_F(BrandPackageTest, IconPngTakesOnlyAnIconFile) {
+    WriteFileBytes(work.File("text.ico"), "not an icon at all");
+    ASSERT_EQ(mkfifo(work.File("fifo.ico").c_str(), 0600), 0);
+    const struct {
+        std::string icon, size;
+        int status;
+        std::string says;
+    } cases[] = {
+        {VELLMARK_DEMO_DIR "/brand/main.ico", "48", 0, ""},
+        {work.File("text.ico"), "48", 1, "is no icon file"},
+        {work.File("fifo.ico"), "48", 1, "is not a plain file"},
+        {work.File("missing.ico"), "48", 1, "cannot be read"},
+        {VELLMARK_DEMO_DIR "/brand/main.ico", "8", 2, "usage"},
+        {VELLMARK_DEMO_DIR "/brand/main.ico", "48px", 2, "usage"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.icon + " " + c.size);
+        const std::string png = work.File("out.png");
+        std::filesystem::remove(png);
+        const TProgramRun run =
+            RunProgram(VELLMARK_TOOL_PATH, {"icon-png", c.icon, c.size, png}, {.timeout = std::chrono::seconds(30)});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        EXPECT_EQ(std::filesystem::exists(png), c.status == 0);
+        if (c.status == 0) {
+            EXPECT_EQ(PngSize(png), std::make_pair(48, 48));
+        }
+    }
+}
+
 } // namespace

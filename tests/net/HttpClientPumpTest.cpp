@@ -3,6 +3,7 @@
 #include "net/HttpClient.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/ScriptedServer.h"
+#include "tests/support/SteppingClock.h"
 
 #include <arpa/inet.h>
 #include <filesystem>
@@ -212,6 +213,59 @@ TEST(HttpConnectTest, DisconnectFromThePumpEndsAConnect) {
     std::ostringstream out;
     EXPECT_THROW(client.Get(listener.Url(), out), ENetError);
     EXPECT_EQ(pumps, 2);
+}
+
+// The general client's read timeout, on a clock that moves 20 s at every reading: a server that
+// takes the request and never answers fails the call, and the client closes the connection while
+// the server still holds it open.
+TEST(HttpReadTimeoutTest, ASilentServerFailsTheCallAsALostConnection) {
+    TServer server({{TServer::Request(), TServer::AwaitClose(20000)}}, std::chrono::seconds(30));
+    TSteppingClock clock(20000);
+    THttpClient client(clock);
+    client.SetReadTimeout(GeneralClientReadTimeoutMs);
+    int pumps = 0;
+    client.SetMessagePump([&] { ++pumps; });
+    try {
+        client.Post(server.Url("/news/getlastnews.php"), {{"conttype", "lastcode"}});
+        ADD_FAILURE() << "no error";
+    } catch (const ENetError &e) {
+        EXPECT_STREQ(e.what(), "Read timed out.");
+    }
+    server.Finish();
+    ASSERT_EQ(server.ClientClosed().size(), 1u);
+    EXPECT_TRUE(server.ClientClosed()[0]);
+    // 120 s of silence, 20 s a wait: the window was kept alive all along.
+    EXPECT_GE(pumps, 6);
+    EXPECT_FALSE(client.Busy());
+}
+
+// The timeout counts the silence since the last byte, not the length of the call: an answer that
+// trickles in with pauses well below it, and far longer than it in all, arrives whole.
+TEST(HttpReadTimeoutTest, BytesArrivingInTimeKeepTheCallGoing) {
+    TServer::TScript script{TServer::Request(),
+                            TServer::Send("HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\n")};
+    for (const char c : std::string("trickled")) {
+        script.push_back(TServer::Pause(300));
+        script.push_back(TServer::Send(std::string(1, c)));
+    }
+    TServer server({script});
+    TSteppingClock clock(20000);
+    THttpClient client(clock);
+    client.SetReadTimeout(GeneralClientReadTimeoutMs);
+    EXPECT_EQ(client.Post(server.Url("/"), {{"a", "1"}}), "trickled");
+    server.Finish();
+}
+
+// The search client keeps waiting: its user has Stop.
+TEST(HttpReadTimeoutTest, WithoutATimeoutTheClientWaits) {
+    TServer server(
+        {{TServer::Request(), TServer::Pause(1500), TServer::Send("HTTP/1.0 200 OK\r\n\r\nlate")}});
+    TSteppingClock clock(20000);
+    THttpClient client(clock);
+    std::ostringstream out;
+    client.Get(server.Url("/search"), out);
+    EXPECT_EQ(out.str(), "late");
+    server.Finish();
 }
 
 TEST(HttpConnectTest, RefusedConnectionFails) {

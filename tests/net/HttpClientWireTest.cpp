@@ -264,6 +264,59 @@ TEST_F(HttpWireTest, ErrorBodyKeptOnlyUpToItsBound) {
     }
 }
 
+// Every body a call reads counts against its cap: one past it fails the call, even one that is
+// thrown away. A redirect is followed by a good final page, so a client that read its body to the
+// end would succeed; an error status would fail with its status instead.
+TEST_F(HttpWireTest, BodiesPastTheCapFailTheCallOnEveryPath) {
+    constexpr std::size_t cap = 4096;
+    const std::string big(cap + 1, 'b');
+    const std::string chunked =
+        "HTTP/1.1 302 Found\r\nLocation: /final\r\nTransfer-Encoding: chunked\r\n\r\n" +
+        std::string("1001\r\n") + big + "\r\n0\r\n\r\n";
+    const struct {
+        const char *name;
+        std::string first;
+        bool fails;
+    } cases[] = {
+        {"RedirectCounted", Response("302 Found\r\nLocation: /final", big), true},
+        {"RedirectChunked", chunked, true},
+        {"ErrorStatus", Response("404 Not Found", big), true},
+        {"RedirectAtTheCap", Response("302 Found\r\nLocation: /final", big.substr(1)), false},
+    };
+    for (const auto &c : cases) {
+        TServer server({{TServer::Request(), TServer::Send(c.first), TServer::Request(),
+                         TServer::Send(Response("200 OK", "final"))}});
+        std::ostringstream out;
+        try {
+            FClient.Get(server.Url("/first"), out, cap);
+            EXPECT_FALSE(c.fails) << c.name;
+            EXPECT_EQ(out.str(), "final") << c.name;
+        } catch (const ENetError &e) {
+            EXPECT_TRUE(c.fails) << c.name << ": " << e.what();
+            EXPECT_STREQ(e.what(), "Response body too large.") << c.name;
+        }
+        FClient.Disconnect();
+        server.Finish();
+    }
+}
+
+// A redirect announcing a terabyte fails as soon as its head is read, not after minutes of reading.
+TEST_F(HttpWireTest, PostRedirectAnnouncingAHugeBodyFailsAtOnce) {
+    TServer server(
+        {{TServer::Request(),
+          TServer::Send("HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 1000000000000\r\n\r\n" +
+                        std::string(100000, 'x')),
+          TServer::Pause(1500)}});
+    try {
+        FClient.Post(server.Url("/news"), {{"a", "1"}});
+        ADD_FAILURE() << "no error";
+    } catch (const ENetError &e) {
+        EXPECT_STREQ(e.what(), "Response body too large.");
+    }
+    FClient.Disconnect();
+    server.Finish();
+}
+
 TEST_F(HttpWireTest, RedirectsFollowRelativeTargetsWithTheSameMethodAndResendThePostBody) {
     TServer server(
         {{TServer::Request(),

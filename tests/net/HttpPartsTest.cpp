@@ -86,6 +86,43 @@ TEST(CookieStoreTest, MatchesDomainPathExpiryAndSecurity) {
     EXPECT_EQ(store.CookieHeader("www.google.com", "/search/", now), "a=replaced");
 }
 
+TEST(CookieStoreTest, GoesOnlyToItsHostOrDomain) {
+    const struct {
+        const char *setter;    // the host that set it
+        const char *setCookie; // its header value
+        const char *host;      // a later request's host
+        bool sent;
+    } cases[] = {
+        // Without Domain: that host alone.
+        {"www.example.com", "a=1", "www.example.com", true},
+        {"www.example.com", "a=1", "WWW.Example.COM", true},
+        {"www.example.com", "a=1", "www.example.com.attacker.example", false},
+        {"www.example.com", "a=1", "xwww.example.com", false},
+        {"www.example.com", "a=1", "news.www.example.com", false},
+        {"www.example.com", "a=1", "example.com", false},
+        // With Domain: that domain and its subdomains.
+        {"www.example.com", "a=1; Domain=.example.com", "example.com", true},
+        {"www.example.com", "a=1; Domain=.example.com", "news.example.com", true},
+        {"www.example.com", "a=1; Domain=example.com", "a.b.example.com", true},
+        {"www.example.com", "a=1; Domain=.example.com", "notexample.com", false},
+        {"www.example.com", "a=1; Domain=.example.com", "example.com.attacker.example", false},
+        {"www.example.com", "a=1; Domain=.example.com", "com", false},
+        {"www.example.com", "a=1; Domain=www.example.com", "sub.www.example.com", true},
+        // An address has no parent domains: a Domain can only name it whole.
+        {"127.0.0.1", "a=1", "127.0.0.1", true},
+        {"127.0.0.1", "a=1; Domain=0.0.1", "127.0.0.1", false},
+        {"127.0.0.1", "a=1; Domain=0.0.1", "10.0.0.1", false},
+        {"127.0.0.1", "a=1; Domain=127.0.0.1", "127.0.0.1", true},
+        {"127.0.0.1", "a=1", "1127.0.0.1", false},
+    };
+    for (const auto &c : cases) {
+        TCookieStore store;
+        store.Store(c.setCookie, c.setter, "/", 0);
+        EXPECT_EQ(store.CookieHeader(c.host, "/", 0), c.sent ? "a=1" : "")
+            << c.setCookie << " set by " << c.setter << ", request to " << c.host;
+    }
+}
+
 TEST(CookieStoreTest, ValueGoesBackAsItWasSet) {
     const std::pair<const char *, const char *> cases[] = {
         {"q=\"quoted val\"", "q=\"quoted val\""},   {"q=\"\"", "q=\"\""},   {"q=\"open", "q=\"open"},

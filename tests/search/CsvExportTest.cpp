@@ -4,6 +4,7 @@
 #include "search/SearchView.h"
 #include "tests/support/TempDir.h"
 #include "utils/TextLines.h"
+#include "utils/TextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,33 @@ TEST(CsvExportTest, EveryFieldQuotedInnerQuotesDoubledBytesKept) {
     EXPECT_EQ(ResultsCsvText(rows),
               Header + "\"7\",\"Say \"\"hi\"\" here\",\"http://host.example\",\"forum\"\r\n" +
                   "\"8\",\" Caf\xE9, \"\"x\"\" \",\"http://b.example\",\"\"\r\n");
+}
+
+TEST(CsvExportTest, CellsFromWebPagesNeverRunAsFormulas) {
+    const struct {
+        const char *cell;
+        const char *written; // between the field's quotes
+    } cases[] = {
+        {"=HYPERLINK(\"http://evil.example\",\"x\")", "'=HYPERLINK(\"\"http://evil.example\"\",\"\"x\"\")"},
+        {"+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tTab first", "'\tTab first"},
+        {"\rCR first", "'\rCR first"},
+        // Only the first byte counts; elsewhere these are plain text.
+        {"A=B", "A=B"},
+        {" =1", " =1"},
+        {"'quoted", "'quoted"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const std::string text = ResultsCsvText({{"3", c.cell, c.cell, c.cell}});
+        const std::string field = std::string("\"") + c.written + "\"";
+        // Title and domain come from pages; the keyword is the user's own and stays as typed.
+        EXPECT_EQ(text, Header + "\"3\"," + field + "," + field + ",\"" + ReplaceAll(c.cell, "\"", "\"\"") +
+                            "\"\r\n")
+            << c.cell;
+    }
 }
 
 TEST(CsvExportTest, WritesAndReplacesWithoutLeftovers) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <ostream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +52,45 @@ TEST(PageFileTest, DownloadFileRefusesToGrowPastItsLimit) {
         EXPECT_LE(ReadFileBytes(path).size(), 65536u);
     }
     EXPECT_THROW(TDownloadFile(dir.File("no/dir/test2.html"), 10), EFileError);
+}
+
+// Whatever was planted under the page file's name, the download goes into a new file of its own
+// and never through a link; a name that cannot be taken fails as an uncreatable file does.
+TEST(PageFileTest, DownloadFileNeverFollowsALinkPlantedUnderItsName) {
+    TTempDir dir;
+    TTempDir elsewhere;
+    const std::string victim = elsewhere.File("victim.txt");
+    WriteFileBytes(victim, "precious");
+    const struct {
+        const char *name;
+        std::function<void(const std::string &path)> plant;
+    } cases[] = {
+        {"a link to a file", [&](const std::string &path) { std::filesystem::create_symlink(victim, path); }},
+        {"a link to nothing yet",
+         [&](const std::string &path) { std::filesystem::create_symlink(elsewhere.File("new.txt"), path); }},
+        {"a hard link", [&](const std::string &path) { std::filesystem::create_hard_link(victim, path); }},
+        {"a FIFO", [](const std::string &path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("test7.html");
+        c.plant(path);
+        {
+            TDownloadFile file(path, 100);
+            std::ostream out(&file);
+            out << "page";
+            file.Close();
+        }
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(ReadFileBytes(path), "page");
+        EXPECT_EQ(ReadFileBytes(victim), "precious");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere.File("new.txt")));
+        std::filesystem::remove(path);
+    }
+    // A directory under the name cannot be removed: the page file cannot be made.
+    std::filesystem::create_directory(dir.File("test8.html"));
+    EXPECT_THROW(TDownloadFile(dir.File("test8.html"), 100), EFileError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("test8.html")));
 }
 
 } // namespace

@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""What hostile content costs the program in memory and time, measured from outside.
+
+Usage: bench/hostile-memory.py BUILD_DIR [SCENARIO...]
+
+BUILD_DIR holds app/vellmark and tools/vellmark-tool. Each scenario brands a copy of the program
+in a temporary folder, runs it headless (QT_QPA_PLATFORM=offscreen) for a few seconds under
+/usr/bin/time and prints its peak memory (max RSS) and CPU time:
+
+  plain    a small welcome page: the reference
+  html     a 2.5 MB welcome page carrying 30 data: PNGs of 4000 x 4000 pixels
+  icon     main.ico of twenty 5000 x 5000 PNG pictures
+  gif      a banner GIF of four small frames on a 5000 x 5000 screen
+  news     vellmark-tool news ... list and last against a loopback news service answering just
+           under 64 MiB (the largest reply taken) of 0xAF bytes or of carets
+
+Every brand has a welcome page, so the program's poll (and its update check) never starts: nothing
+leaves the machine. The news service listens on 127.0.0.1, answers one request and stops.
+"""
+import http.server
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import zlib
+
+RUN_SECONDS = 15
+
+
+def png(width, height, seed):
+    """An RGB PNG: black with a few random pixels, so it compresses well but decodes in full."""
+    rng = random.Random(seed)
+    row = bytearray(1 + 3 * width)
+    rows = []
+    compressor = zlib.compressobj(9)
+    chunks = []
+    for y in range(height):
+        if y % 500 == 0:
+            line = bytearray(row)
+            for _ in range(16):
+                line[1 + rng.randrange(3 * width)] = rng.randrange(256)
+            chunks.append(compressor.compress(bytes(line)))
+        else:
+            chunks.append(compressor.compress(bytes(row)))
+    chunks.append(compressor.flush())
+    data = b"".join(chunks)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def icon(pictures):
+    head = struct.pack("<HHH", 0, 1, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    entries = b""
+    for picture in pictures:
+        entries += struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(picture), offset)
+        offset += len(picture)
+    return head + entries + b"".join(pictures)
+
+
+def gif_on_screen(width, height, frames):
+    """Small 2 x 2 frames on a large logical screen."""
+    out = b"GIF89a" + struct.pack("<HH", width, height) + b"\x80\x00\x00" + b"\x00\x00\x00\xff\xff\xff"
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for i in range(frames):
+        out += b"\x21\xf9\x04\x00\x0a\x00\x00\x00"
+        out += b"\x2c" + struct.pack("<HHHH", i, i, 2, 2) + b"\x00"
+        out += b"\x02\x02\x44\x01\x00"
+    return out + b";"
+
+
+def tag(name, value):
+    return b"<%%" + name + b"%%>" + value + b"<%%/" + name + b"%%>\r\n"
+
+
+def brand(build, folder, settings, files):
+    shutil.copy(os.path.join(build, "app", "vellmark"), folder)
+    plain = os.path.join(folder, "settings.txt")
+    with open(plain, "wb") as out:
+        out.write(settings)
+    subprocess.run([os.path.join(build, "tools", "vellmark-tool"), "encrypt", plain,
+                    os.path.join(folder, "dbsettings.dat")], check=True, stdout=subprocess.DEVNULL)
+    os.remove(plain)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(data)
+
+
+def measured(command, env=None):
+    """Peak memory in MiB and CPU seconds of command (and whatever it started)."""
+    result = subprocess.run(["/usr/bin/time", "-f", "%M %U %S"] + command, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    rss, user, system = result.stderr.strip().splitlines()[-1].split()
+    return int(rss) / 1024, float(user) + float(system)
+
+
+def run_program(folder):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    return measured(["timeout", "-s", "TERM", str(RUN_SECONDS), os.path.join(folder, "vellmark")], env)
+
+
+def scenario_plain(build, folder):
+    brand(build, folder, tag(b"Welcome1", b"<p>Welcome</p>"), {})
+    return run_program(folder)
+
+
+def scenario_html(build, folder):
+    picture = png(4000, 4000, 1)
+    page = b"<html><body>"
+    for i in range(30):
+        # The same pixels, told apart by bytes after the end: thirty pictures to the page.
+        page += b'<img src="data:image/png;base64,' + __import__("base64").b64encode(picture + b"%d" % i) + b'">'
+    page += b"</body></html>"
+    page += b"<!--" + b"x" * max(0, 2_500_000 - len(page)) + b"-->"
+    brand(build, folder, tag(b"Welcome1", page), {})
+    return run_program(folder)
+
+
+def scenario_icon(build, folder):
+    pictures = [png(5000, 5000, seed) for seed in range(20)]
+    brand(build, folder, tag(b"Welcome1", b"<p>Welcome</p>"), {"main.ico": icon(pictures)})
+    return run_program(folder)
+
+
+def scenario_gif(build, folder):
+    brand(build, folder, tag(b"Welcome1", b"<p>Welcome</p>") + tag(b"Banner1", b"ad.gif^http://x/"),
+          {"banner1.dat": gif_on_screen(5000, 5000, 4)})
+    return run_program(folder)
+
+
+class OneReply(http.server.BaseHTTPRequestHandler):
+    body = b""
+
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(self.body)))
+        self.end_headers()
+        self.wfile.write(self.body)
+
+    def log_message(self, *args):
+        pass
+
+
+def scenario_news(build, folder):
+    results = []
+    size = (64 << 20) - 3  # the largest reply the client takes
+    for what, body in (("separators", b"OK" + b"\xaf" * (size - 2)), ("carets", b"^" * (size - 3) + b"\xafOK")):
+        for request in ("list", "last"):
+            OneReply.body = body
+            server = http.server.HTTPServer(("127.0.0.1", 0), OneReply)
+            server.timeout = 60
+            thread = threading.Thread(target=server.handle_request)
+            thread.start()
+            settings = (tag(b"BranderType", b"Master") +
+                        tag(b"MasterNewsBaseURL", b"http://127.0.0.1:%d/" % server.server_address[1]) +
+                        tag(b"MasterPublID", b"pub"))
+            plain = os.path.join(folder, "news.txt")
+            with open(plain, "wb") as out:
+                out.write(settings)
+            container = os.path.join(folder, "news.dat")
+            subprocess.run([os.path.join(build, "tools", "vellmark-tool"), "encrypt", plain, container],
+                           check=True, stdout=subprocess.DEVNULL)
+            results.append(("news %s %s" % (request, what),
+                            measured([os.path.join(build, "tools", "vellmark-tool"), "news", container, request])))
+            thread.join(70)
+            server.server_close()
+    return results
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    chosen = sys.argv[2:] or ["plain", "html", "icon", "gif", "news"]
+    for name in chosen:
+        with tempfile.TemporaryDirectory(prefix="vellmark-hostile-") as folder:
+            outcome = globals()["scenario_" + name](build, folder)
+            for label, (rss, cpu) in outcome if isinstance(outcome, list) else [(name, outcome)]:
+                print("%-22s max RSS %7.0f MiB   CPU %6.1f s" % (label, rss, cpu), flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
