@@ -181,8 +181,8 @@ TEST_F(BrandPackageTest, IconPngTakesOnlyAnIconFile) {
         SCOPED_TRACE(c.icon + " " + c.size);
         const std::string png = work.File("out.png");
         std::filesystem::remove(png);
-        const TProgramRun run =
-            RunProgram(VELLMARK_TOOL_PATH, {"icon-png", c.icon, c.size, png}, {.timeout = std::chrono::seconds(30)});
+        const TProgramRun run = RunProgram(VELLMARK_TOOL_PATH, {"icon-png", c.icon, c.size, png},
+                                           {.timeout = std::chrono::seconds(30)});
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_THAT(run.err, HasSubstr(c.says));
         EXPECT_EQ(std::filesystem::exists(png), c.status == 0);
