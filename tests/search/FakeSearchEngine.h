@@ -25,9 +25,9 @@ public:
               setCookie(std::move(setCookie)) {}
         int status;
         std::string body;
-        bool stall;             // send the body's first half, then hold the connection
-        std::string location;   // a Location header, when not empty
-        std::string setCookie;  // a Set-Cookie header, when not empty
+        bool stall;            // send the body's first half, then hold the connection
+        std::string location;  // a Location header, when not empty
+        std::string setCookie; // a Set-Cookie header, when not empty
     };
 
     static constexpr int MaxRequests = 40;
