@@ -57,7 +57,8 @@ bool TPageFetcher::DownloadPage(const std::string &url, TWorkBuffer &page) {
         {
             std::ostream out(&file);
             out.exceptions(std::ios::badbit);
-            FClient.Get(url, out);
+            // Every body of the call, a redirect's too, within the page's bound.
+            FClient.Get(url, out, FMaxPageBytes);
             // A client that swallowed the refused write must not pass a truncated page on.
             if (out.bad() || file.TooLarge())
                 throw EFileError("The page is too large");
