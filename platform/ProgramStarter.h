@@ -17,12 +17,13 @@ public:
 class IShellOpener {
 public:
     virtual ~IShellOpener() = default;
+    // target in the program's text (Windows-1252).
     virtual bool Open(const std::string &target) = 0;
 };
 
 IProgramStarter &SystemProgramStarter();
 
-// Opens targets with xdg-open through the given starter.
+// Opens targets with xdg-open through the given starter, each as its DesktopAddress.
 class TXdgShellOpener final : public IShellOpener {
 public:
     explicit TXdgShellOpener(IProgramStarter &starter) : FStarter(starter) {}

@@ -8,6 +8,7 @@
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
+#include "widgets/ListView.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
 
@@ -262,6 +263,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return Image(120, 45, "JPEG"); },
                                   TBannerView::Still,
                                   {120, 45}},
+                      TBannerCase{"JpegNamedLikeAGif",
+                                  "summer.gifts.jpg^http://ads.example/",
+                                  [] { return Image(150, 22, "JPEG"); },
+                                  TBannerView::Still,
+                                  {150, 22}},
+                      TBannerCase{"Icon",
+                                  "fav.ICO^http://ads.example/",
+                                  [] { return Image(48, 48, "ICO"); },
+                                  TBannerView::Still,
+                                  {48, 48}},
                       TBannerCase{"FullWindowsPath",
                                   "D:\\art\\top.jpg^http://ads.example/",
                                   [] { return Image(90, 20, "JPEG"); },
@@ -360,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        "ad.gif^http://ads.example/gif",
                                        true,
                                        {TFixedBrowser::Program, "http://ads.example/gif"}},
+                      TBannerClickCase{"NonAsciiAddress",
+                                       "ad.bmp^http://ads.example/\x80uro?caf\xE9",
+                                       false,
+                                       {TFixedBrowser::Program, "http://ads.example/%E2%82%ACuro?caf%C3%A9"}},
                       TBannerClickCase{"StillWithoutAddress", "ad.bmp^", false, {}},
                       TBannerClickCase{"AnimatedWithoutAddress", "ad.gif", true, {}}),
     [](const auto &info) { return info.param.name; });
@@ -407,6 +422,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {TFixedBrowser::Program}},
         TButtonClickCase{
             "Help", {}, &TfrmMain::btnHelp, {TFixedBrowser::Program, "http://help.example/vellmark/"}},
+        // The settings' Windows-1252 reaches a UTF-8 desktop's browser as UTF-8, percent-encoded.
+        TButtonClickCase{"MakeMoneyNonAscii",
+                         {{"AffiliateURL", "http://aff.example/caf\xE9?id=%%AFFILIATEID%%"}},
+                         &TfrmMain::btnMakeMoney,
+                         {TFixedBrowser::Program, "http://aff.example/caf%C3%A9?id=77"}},
+        TButtonClickCase{"HelpNonAscii",
+                         {{"AppHelpURL", "http://help.example/\xFC"
+                                         "ber/"}},
+                         &TfrmMain::btnHelp,
+                         {TFixedBrowser::Program, "http://help.example/%C3%BCber/"}},
         TButtonClickCase{
             "HelpWithoutAddress", {{"AppHelpURL", ""}}, &TfrmMain::btnHelp, {TFixedBrowser::Program}}),
     [](const auto &info) { return info.param.name; });
@@ -452,6 +477,23 @@ TEST_F(FMainBrandingTest, OneLinkEntryFillsOnlyTheFirstLabelAndClicksOpenItThrou
     QTest::mouseClick(window->lblLink1URL, Qt::LeftButton);
     EXPECT_THAT(FShell.Opened, ElementsAre("http://roses.example/"));
     EXPECT_THAT(FShell.Started, IsEmpty());
+}
+
+// Sponsor links and result cells go to the desktop's "open" action as UTF-8, percent-encoded.
+TEST_F(FMainBrandingTest, NonAsciiLinksReachTheDesktopAsUtf8) {
+    Brand(SettingsText(BrandTags({{"Link1", "Caf\xE9^http://caf\xE9.example/men\xFC"}})));
+    TXdgShellOpener desktop(FShell);
+    TMainServices services = Services();
+    services.ShellOpener = &desktop;
+    auto window = Create(std::move(services));
+    Show(*window);
+    window->lvwResults->AddRow({"1", "A forum", QString::fromLatin1("http://for\xFCm.example"), "k"});
+    Settle();
+    QTest::mouseClick(window->lblLink1URL, Qt::LeftButton);
+    QTest::mouseClick(window->lvwResults->viewport(), Qt::LeftButton, {},
+                      window->lvwResults->LinkRect(0, 2).center());
+    EXPECT_THAT(FShell.Started, ElementsAre("xdg-open", "http://caf%C3%A9.example/men%C3%BC", "xdg-open",
+                                            "http://for%C3%BCm.example"));
 }
 
 TEST_F(FMainBrandingTest, AnEmptyFirstCaptionHidesTheLinkBand) {
