@@ -486,14 +486,17 @@ void TfrmMain::UpdateRequestButtons() {
     btnUpdate->setEnabled(idle);
 }
 
+bool TfrmMain::ShowNewsResult(const TNewsResult &result) {
+    if (!result.Message.empty())
+        msgMain().Show(TMsgKind::Warning, result.Message, TMsgButtons::Ok);
+    return result.Ok;
+}
+
 void TfrmMain::btnNewsClick() {
     FNewsList->clear();
     bool ok = false;
-    if (const std::optional<TNewsTier> tier = FindNewsRequestTier(Branding()))
-        ok = UseIdHTTP1([&] {
-            return GetNewsList(*FIdHTTP1, Branding(), tier->PublisherId, Branding().BranderCode, tier->Code,
-                               NewsTarget, *FNewsList, msgMain());
-        });
+    if (const std::optional<TNewsRequest> request = NewsRequestFor(Branding()))
+        ok = ShowNewsResult(UseIdHTTP1([&] { return GetNewsList(*FIdHTTP1, *request, *FNewsList); }));
     if (ok && !FNewsList->empty()) {
         // A settings file that cannot be rewritten is reported here: the error must not unwind
         // through the list's selection handling.
@@ -512,13 +515,10 @@ void TfrmMain::btnNewsClick() {
 }
 
 bool TfrmMain::RequestNewsDetails(const std::string &newsId, std::string &html) {
-    const std::optional<TNewsTier> tier = FindNewsRequestTier(Branding());
-    if (!tier)
+    const std::optional<TNewsRequest> request = NewsRequestFor(Branding());
+    if (!request)
         return false;
-    return UseIdHTTP1([&] {
-        return GetNewsDetails(*FIdHTTP1, Branding(), tier->PublisherId, Branding().BranderCode, tier->Code,
-                              NewsTarget, newsId, html, msgMain());
-    });
+    return ShowNewsResult(UseIdHTTP1([&] { return GetNewsDetails(*FIdHTTP1, *request, newsId, html); }));
 }
 
 void TfrmMain::Timer1Timer() {

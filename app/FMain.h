@@ -27,6 +27,7 @@ class TMainSearchView;
 class TMessageHint;
 class TUpdateCheck;
 struct TBrandingLoad;
+struct TNewsResult;
 class TMsgMain;
 class TPageFetcher;
 class TRandomGenerator;
@@ -206,6 +207,8 @@ private:
     // Runs a request on IdHTTP1 with News and Check Updates refusing clicks meanwhile.
     template <typename TRequest> auto UseIdHTTP1(TRequest &&request);
     void UpdateRequestButtons();
+    // Shows the result's message, if it carries one; answers whether the request succeeded.
+    bool ShowNewsResult(const TNewsResult &result);
     bool RequestNewsDetails(const std::string &newsId, std::string &html);
     void EnableTimer1();
     void CenterBanner();
