@@ -23,6 +23,7 @@
 #include "utils/FileError.h"
 #include "utils/Random.h"
 #include "utils/UUtils.h"
+#include "widgets/Cp1252Validator.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
@@ -30,7 +31,9 @@
 #include "widgets/MsgMain.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
+#include "widgets/StatusPanel.h"
 #include "widgets/TextCodec.h"
+#include "widgets/WindowTitle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -163,6 +166,14 @@ void TfrmMain::ConnectHandlers() {
     connect(imgBanner, &TImageView::Clicked, this, Guarded([this] { imgBannerClick(); }));
     connect(gifBanner, &TGifView::Clicked, this, Guarded([this] { gifBannerClick(); }));
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+    // Enter in the keyword box searches, as in a search bar; a click would be refused during a search.
+    connect(edtKeyword, &QLineEdit::returnPressed, this, [this] {
+        if (btnSearch->isEnabled())
+            btnSearch->click();
+    });
+    if (const auto *validator = qobject_cast<const TCp1252Validator *>(edtKeyword->validator()))
+        connect(validator, &TCp1252Validator::CharactersLeftOut, this,
+                [this] { MainStatusPanel->setText(Cp1252ToQString(KeywordCharactersLeftOutText)); });
 }
 
 // ---- Window events ----------------------------------------------------------------------------
@@ -301,7 +312,7 @@ void TfrmMain::LoadBrandingSettings() {
 void TfrmMain::ApplyBranding(TBrandingLoad &load) {
     const TBrandingSettings &settings = load.Settings;
     Branding() = settings.Values;
-    setWindowTitle(Cp1252ToQString(settings.Caption));
+    setWindowTitle(LiteralWindowTitle(Cp1252ToQString(settings.Caption)));
     btnNews->setVisible(settings.NewsButtonVisible);
     btnMakeMoney->setText(Cp1252ToQString(settings.MakeMoneyCaption));
 

@@ -36,6 +36,7 @@ class TSkinData;
 class TSkinGauge;
 class TSkinListView;
 class TSkinPageControl;
+class TStatusPanel;
 class QComboBox;
 class QDialog;
 class QFrame;
@@ -45,6 +46,10 @@ class QPushButton;
 class QTimer;
 
 class TfrmMain;
+
+// The status text when the keyword box left out characters the search cannot send.
+inline constexpr const char *KeywordCharactersLeftOutText =
+    "Characters the search cannot send were left out of the keyword.";
 
 // What the save dialog (bsSkinSaveDialog1) is set up with before it is shown.
 struct TSaveDialogRequest {
@@ -113,8 +118,8 @@ public:
     TLinkLabel *lblLink1URL = nullptr;
     TLinkLabel *lblLink2URL = nullptr;
     QFrame *bsSkinStatusBar1 = nullptr;
-    QLabel *MainStatusPanel = nullptr;
-    QLabel *SecondStatusPanel = nullptr;
+    TStatusPanel *MainStatusPanel = nullptr;
+    TStatusPanel *SecondStatusPanel = nullptr;
     TSkinGauge *MainGauge = nullptr;
     // The message poll's timer: 2000 ms, disabled at first, one tick per enabling.
     QTimer *Timer1 = nullptr;

@@ -11,6 +11,7 @@
 #include "widgets/ListView.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
+#include "widgets/SkinFrame.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,10 +22,13 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <optional>
@@ -669,6 +673,47 @@ TEST_F(FMainBrandingTest, TheAboutDialogShowsTheBrandsTextsAndOkClosesIt) {
     EXPECT_EQ(again.caption, texts.caption);
     EXPECT_EQ(again.text, texts.text);
     EXPECT_EQ(again.copyright, texts.copyright);
+}
+
+// The frame its layout describes: a skinned caption and no buttons, so no window manager adds
+// minimise or maximise; a fixed size around the 368 x 211 client area.
+TEST_F(FMainBrandingTest, TheAboutDialogHasACaptionWithoutButtonsAndCannotBeResized) {
+    auto window = Create(SettingsText(BrandTags({{"ApplicationName", "Shop [*] Pro"}})));
+    Show(*window);
+    bool checked = false;
+    FOnModal = [&](QDialog &dialog) {
+        auto *about = qobject_cast<TfrmAbout *>(&dialog);
+        ASSERT_NE(about, nullptr);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        Settle();
+        checked = true;
+        EXPECT_TRUE(about->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(about->windowType(), Qt::Dialog);
+        ASSERT_NE(about->Frame, nullptr);
+        EXPECT_EQ(about->Frame->Caption()->text(), QStringLiteral("About Shop [*] Pro..."));
+        EXPECT_EQ(about->windowHandle()->title(), QStringLiteral("About Shop [*] Pro..."));
+        EXPECT_EQ(about->Frame->CloseButton(), nullptr);
+        EXPECT_EQ(about->Client->size(), QSize(368, 211));
+        EXPECT_EQ(about->editAbout->parentWidget(), about->Client);
+        EXPECT_EQ(about->editAbout->geometry(), QRect(129, 171, 87, 21));
+        EXPECT_EQ(about->bsSkinPanel1->geometry(), QRect(8, 88, 348, 71));
+        // The caption and the border around the client, and not a pixel to resize.
+        const QSize full(368 + 2 * TSkinDialogFrame::BorderWidth,
+                         211 + TSkinDialogFrame::CaptionHeight + 2 * TSkinDialogFrame::BorderWidth);
+        EXPECT_EQ(about->size(), full);
+        EXPECT_EQ(about->minimumSize(), full);
+        EXPECT_EQ(about->maximumSize(), full);
+        about->resize(500, 400);
+        Settle();
+        EXPECT_EQ(about->size(), full);
+        // Centred on the screen.
+        const QPoint offset = about->geometry().center() - about->screen()->availableGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2);
+        about->close();
+    };
+    window->btnAboutClick();
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(FMainBrandingTest, WithoutSettingsTheAboutDialogShowsEmptyValuesAndTheVersion) {
