@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -140,6 +142,29 @@ TEST(MsgMain, ClosingTheFrameAnswersAsEscape) {
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(seen.caption, QStringLiteral("Shop [*] Pro v2.0"));
     }
+}
+
+// Without a frame of the window manager's, the caption is where the user takes the dialog to move it.
+TEST(SkinDialogFrame, DraggingTheCaptionMovesTheDialog) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("About..."));
+    auto *client = new QWidget;
+    client->setFixedSize(200, 100);
+    auto *frame = new TSkinDialogFrame(dialog, client, false);
+    dialog.move(100, 100);
+    dialog.show();
+    QApplication::processEvents();
+    const QPoint start = dialog.pos();
+    QWidget *caption = frame->Caption();
+    const QPoint grip = caption->rect().center();
+    QTest::mousePress(caption, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)),
+                     QPointF(caption->mapToGlobal(grip) + QPoint(30, 20)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(caption, &move);
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
+    EXPECT_EQ(dialog.size(), QSize(202, 100 + TSkinDialogFrame::CaptionHeight + 2));
 }
 
 } // namespace
