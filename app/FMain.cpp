@@ -23,6 +23,7 @@
 #include "utils/FileError.h"
 #include "utils/Random.h"
 #include "utils/UUtils.h"
+#include "widgets/Cp1252Validator.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
@@ -31,7 +32,9 @@
 #include "widgets/PageControl.h"
 #include "widgets/Pictures.h"
 #include "widgets/Skin.h"
+#include "widgets/StatusPanel.h"
 #include "widgets/TextCodec.h"
+#include "widgets/WindowTitle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -147,6 +150,14 @@ void TfrmMain::ConnectHandlers() {
     connect(imgBanner, &TImageView::Clicked, this, Guarded([this] { imgBannerClick(); }));
     connect(gifBanner, &TGifView::Clicked, this, Guarded([this] { gifBannerClick(); }));
     connect(Timer1, &QTimer::timeout, this, Guarded([this] { Timer1Timer(); }));
+    // Enter in the keyword box searches, as in a search bar; a click would be refused during a search.
+    connect(edtKeyword, &QLineEdit::returnPressed, this, [this] {
+        if (btnSearch->isEnabled())
+            btnSearch->click();
+    });
+    if (const auto *validator = qobject_cast<const TCp1252Validator *>(edtKeyword->validator()))
+        connect(validator, &TCp1252Validator::CharactersLeftOut, this,
+                [this] { MainStatusPanel->setText(Cp1252ToQString(KeywordCharactersLeftOutText)); });
 }
 
 // ---- Window events ----------------------------------------------------------------------------
@@ -284,7 +295,7 @@ void TfrmMain::LoadBrandingSettings() {
 void TfrmMain::ApplyBranding(TBrandingLoad &load) {
     const TBrandingSettings &settings = load.Settings;
     Branding() = settings.Values;
-    setWindowTitle(Cp1252ToQString(settings.Caption));
+    setWindowTitle(LiteralWindowTitle(Cp1252ToQString(settings.Caption)));
     btnNews->setVisible(settings.NewsButtonVisible);
     btnMakeMoney->setText(Cp1252ToQString(settings.MakeMoneyCaption));
 
@@ -466,14 +477,17 @@ void TfrmMain::UpdateRequestButtons() {
     btnUpdate->setEnabled(idle);
 }
 
+bool TfrmMain::ShowNewsResult(const TNewsResult &result) {
+    if (!result.Message.empty())
+        msgMain().Show(TMsgKind::Warning, result.Message, TMsgButtons::Ok);
+    return result.Ok;
+}
+
 void TfrmMain::btnNewsClick() {
     FNewsList->clear();
     bool ok = false;
-    if (const std::optional<TNewsTier> tier = FindNewsRequestTier(Branding()))
-        ok = UseIdHTTP1([&] {
-            return GetNewsList(*FIdHTTP1, Branding(), tier->PublisherId, Branding().BranderCode, tier->Code,
-                               NewsTarget, *FNewsList, msgMain());
-        });
+    if (const std::optional<TNewsRequest> request = NewsRequestFor(Branding()))
+        ok = ShowNewsResult(UseIdHTTP1([&] { return GetNewsList(*FIdHTTP1, *request, *FNewsList); }));
     if (ok && !FNewsList->empty()) {
         // A settings file that cannot be rewritten is reported here: the error must not unwind
         // through the list's selection handling.
@@ -490,13 +504,10 @@ void TfrmMain::btnNewsClick() {
 }
 
 bool TfrmMain::RequestNewsDetails(const std::string &newsId, std::string &html) {
-    const std::optional<TNewsTier> tier = FindNewsRequestTier(Branding());
-    if (!tier)
+    const std::optional<TNewsRequest> request = NewsRequestFor(Branding());
+    if (!request)
         return false;
-    return UseIdHTTP1([&] {
-        return GetNewsDetails(*FIdHTTP1, Branding(), tier->PublisherId, Branding().BranderCode, tier->Code,
-                              NewsTarget, newsId, html, msgMain());
-    });
+    return ShowNewsResult(UseIdHTTP1([&] { return GetNewsDetails(*FIdHTTP1, *request, newsId, html); }));
 }
 
 void TfrmMain::Timer1Timer() {

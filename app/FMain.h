@@ -28,6 +28,7 @@ class TMainSearchView;
 class TMessageHint;
 class TUpdateCheck;
 struct TBrandingLoad;
+struct TNewsResult;
 class TMsgMain;
 class TPageFetcher;
 class TRandomGenerator;
@@ -36,6 +37,7 @@ class TSkinData;
 class TSkinGauge;
 class TSkinListView;
 class TSkinPageControl;
+class TStatusPanel;
 class QComboBox;
 class QDialog;
 class QFrame;
@@ -45,6 +47,10 @@ class QPushButton;
 class QTimer;
 
 class TfrmMain;
+
+// The status text when the keyword box left out characters the search cannot send.
+inline constexpr const char *KeywordCharactersLeftOutText =
+    "Characters the search cannot send were left out of the keyword.";
 
 // What the save dialog (bsSkinSaveDialog1) is set up with before it is shown.
 struct TSaveDialogRequest {
@@ -117,8 +123,8 @@ public:
     TLinkLabel *lblLink1URL = nullptr;
     TLinkLabel *lblLink2URL = nullptr;
     QFrame *bsSkinStatusBar1 = nullptr;
-    QLabel *MainStatusPanel = nullptr;
-    QLabel *SecondStatusPanel = nullptr;
+    TStatusPanel *MainStatusPanel = nullptr;
+    TStatusPanel *SecondStatusPanel = nullptr;
     TSkinGauge *MainGauge = nullptr;
     // The message poll's timer: 2000 ms, disabled at first, one tick per enabling.
     QTimer *Timer1 = nullptr;
@@ -213,6 +219,8 @@ private:
     // Runs a request on IdHTTP1 with News and Check Updates refusing clicks meanwhile.
     template <typename TRequest> auto UseIdHTTP1(TRequest &&request);
     void UpdateRequestButtons();
+    // Shows the result's message, if it carries one; answers whether the request succeeded.
+    bool ShowNewsResult(const TNewsResult &result);
     bool RequestNewsDetails(const std::string &newsId, std::string &html);
     void EnableTimer1();
     void CenterBanner();

@@ -1,6 +1,7 @@
 // The main window's layout: its controls, bands and sizes. The handlers live in FMain.cpp.
 #include "app/FMain.h"
 
+#include "widgets/Cp1252Validator.h"
 #include "widgets/Gauge.h"
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
@@ -9,6 +10,7 @@
 #include "widgets/MessageHint.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
+#include "widgets/StatusPanel.h"
 #include "widgets/ToolIcons.h"
 
 #include <QBoxLayout>
@@ -36,6 +38,8 @@ template <typename TControl> TControl *Named(TControl *control, const char *name
 QPushButton *Button(QWidget *parent, const char *name, const char *caption, int width, int height) {
     auto *button = Named(new QPushButton(QString::fromLatin1(caption), parent), name);
     button->setFixedSize(width, height);
+    // Enter presses the focused button, as Space does, on the platform the program comes from.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -124,8 +128,10 @@ void TfrmMain::CreateControls() {
     pgcPrinc->addTab(stsMain, QStringLiteral("Main"));
     pgcPrinc->setCurrentIndex(0);
 
-    // The client area, centred; the frame is not known before the window is on screen.
+    // The client area, centred; the frame is not known before the window is on screen. The
+    // bands' fixed sizes are made for it: a smaller window would draw them over each other.
     const QSize clientSize(ClientWidth, ClientHeight);
+    setMinimumSize(clientSize);
     if (const QScreen *screen = this->screen())
         setGeometry(
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize, screen->availableGeometry()));
@@ -217,6 +223,8 @@ QFrame *TfrmMain::CreateSearchBar() {
 
     edtKeyword = Named(new QLineEdit(bsSkinPanel4), "edtKeyword");
     edtKeyword->setFixedWidth(163);
+    // The search sends Windows-1252: what cannot be sent cannot be typed.
+    edtKeyword->setValidator(new TCp1252Validator(edtKeyword));
     cbxItems =
         DropDownList(bsSkinPanel4, "cbxItems", 78,
                      {QStringLiteral("All Items"), QStringLiteral("100 items"), QStringLiteral("200 items"),
@@ -269,18 +277,25 @@ QFrame *TfrmMain::CreateLinks() {
 
 QFrame *TfrmMain::CreateStatusBar() {
     bsSkinStatusBar1 = Band(nullptr, "bsSkinStatusBar1", 17);
-    auto *row = Row(bsSkinStatusBar1, 0, 1);
-    MainStatusPanel = Named(new QLabel(bsSkinStatusBar1), "MainStatusPanel");
-    SecondStatusPanel = Named(new QLabel(bsSkinStatusBar1), "SecondStatusPanel");
-    for (QLabel *panel : {MainStatusPanel, SecondStatusPanel})
-        panel->setTextFormat(Qt::PlainText);
+    auto *row = Row(bsSkinStatusBar1, 0, 2);
+    const auto separator = [this] {
+        auto *line = Named(new QFrame(bsSkinStatusBar1), "StatusSeparator");
+        line->setFrameStyle(QFrame::VLine | QFrame::Plain);
+        line->setLineWidth(1);
+        line->setFixedWidth(1);
+        return line;
+    };
+    MainStatusPanel = Named(new TStatusPanel(bsSkinStatusBar1), "MainStatusPanel");
+    SecondStatusPanel = Named(new TStatusPanel(bsSkinStatusBar1), "SecondStatusPanel");
     // A long status text (a whole URL) is cut off; it must never widen the window.
     MainStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     SecondStatusPanel->setFixedWidth(171);
     MainGauge = Named(new TSkinGauge(bsSkinStatusBar1), "MainGauge");
     MainGauge->setFixedWidth(130);
     row->addWidget(MainStatusPanel, 1);
+    row->addWidget(separator());
     row->addWidget(SecondStatusPanel);
+    row->addWidget(separator());
     row->addWidget(MainGauge);
     return bsSkinStatusBar1;
 }

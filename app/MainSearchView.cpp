@@ -3,6 +3,7 @@
 #include "app/FMain.h"
 #include "widgets/Gauge.h"
 #include "widgets/ListView.h"
+#include "widgets/StatusPanel.h"
 #include "widgets/TextCodec.h"
 
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "branding/BrandingSettings.h"
 
+#include "branding/NewsTiers.h"
 #include "utils/AppInfo.h"
 #include "utils/TextUtils.h"
 #include "utils/UUtils.h"
@@ -153,17 +154,8 @@ TBrandingSettings ReadBrandingSettings(std::string_view joinedText, std::vector<
 }
 
 bool NewsButtonVisibleFor(const TBrandingValues &values) {
-    const auto pair = [](const std::string &publId, const std::string &baseUrl) {
-        return !publId.empty() && !baseUrl.empty();
-    };
-    const std::string &tier = values.BranderType;
-    if (tier == "Master" || tier == "Free")
-        return pair(values.MasterPublID, values.MasterNewsBaseURL);
-    if (tier == "Platinum")
-        return pair(values.PlatinumPublID, values.PlatinumNewsBaseURL);
-    if (tier == "Gold")
-        return pair(values.GoldPublID, values.GoldNewsBaseURL);
-    return false;
+    const TNewsTierRow *row = FindNewsTierRow(values.BranderType);
+    return row && !(values.*row->PublisherId).empty() && !(values.*row->NewsBaseUrl).empty();
 }
 
 std::string CaptionFor(std::string_view applicationName) {

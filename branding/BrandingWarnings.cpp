@@ -2,6 +2,7 @@
 
 #include "branding/BrandingSettings.h"
 #include "branding/LastNewsId.h"
+#include "branding/NewsTiers.h"
 #include "branding/Promotions.h"
 #include "utils/FilePaths.h"
 #include "utils/LineEscape.h"
@@ -310,15 +311,13 @@ void CheckNewsButton(const TBrandingValues &values, TWarnings &warnings) {
         warnings.Add("BranderType is empty: the News button is hidden");
         return;
     }
-    const char *pair = tier == "Master" || tier == "Free" ? "Master"
-                       : tier == "Platinum"               ? "Platinum"
-                       : tier == "Gold"                   ? "Gold"
-                                                          : nullptr;
-    if (!pair) {
+    const TNewsTierRow *row = FindNewsTierRow(tier);
+    if (!row) {
         warnings.Add("BranderType " + Quote(tier) +
                      " is not Master, Platinum, Gold or Free (exact case): the News button is hidden");
         return;
     }
+    const std::string pair(row->PairName);
     warnings.Add("BranderType " + tier + " needs both " + pair + "PublID and " + pair +
                  "NewsBaseURL: the News button is hidden");
 }

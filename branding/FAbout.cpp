@@ -3,7 +3,9 @@
 #include "branding/BrandingValues.h"
 #include "utils/AppInfo.h"
 #include "widgets/Skin.h"
+#include "widgets/SkinFrame.h"
 #include "widgets/TextCodec.h"
+#include "widgets/WindowTitle.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -26,26 +28,33 @@ template <typename TControl> TControl *Named(TControl *control, const char *name
 } // namespace
 
 TfrmAbout::TfrmAbout(const TBrandingValues &branding, const TSkinData &skin, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent) {
     CreateControls();
     skin.Apply(*this);
     FormCreate(branding);
+    // Centred once its frame, and so its size, is known.
+    adjustSize();
+    if (const QScreen *screen = this->screen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
+                 .topLeft());
 }
 
 void TfrmAbout::CreateControls() {
     setObjectName(QStringLiteral("TfrmAbout"));
     setWindowTitle(QStringLiteral("About..."));
-    setFixedSize(ClientWidth, ClientHeight);
-    if (const QScreen *screen = this->screen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
-                 .topLeft());
+    // The controls stand at their design places in the client area; the skinned frame around it
+    // has a caption and no buttons, and the dialog cannot be resized.
+    Client = Named(new QWidget, "ClientArea");
+    Client->setFixedSize(ClientWidth, ClientHeight);
+    Frame = new TSkinDialogFrame(*this, Client, false);
+    QWidget *const client = Client;
 
-    lblProductName = Named(new QLabel(QStringLiteral("Product Name"), this), "lblProductName");
+    lblProductName = Named(new QLabel(QStringLiteral("Product Name"), client), "lblProductName");
     QFont bold = lblProductName->font();
     bold.setBold(true);
     lblProductName->setFont(bold);
-    lblProductVersion = Named(new QLabel(QStringLiteral("Product Version"), this), "lblProductVersion");
-    lblCopyright1 = Named(new QLabel(QStringLiteral("Copyright"), this), "lblCopyright1");
+    lblProductVersion = Named(new QLabel(QStringLiteral("Product Version"), client), "lblProductVersion");
+    lblCopyright1 = Named(new QLabel(QStringLiteral("Copyright"), client), "lblCopyright1");
     // Labels size themselves to their text, from their design place; a long text is cut at the
     // dialog's edge rather than wrapped over the next line.
     const QPoint places[] = {{9, 7}, {9, 32}, {9, 58}};
@@ -55,7 +64,7 @@ void TfrmAbout::CreateControls() {
         labels[i]->move(places[i]);
     }
 
-    bsSkinPanel1 = Named(new QFrame(this), "bsSkinPanel1");
+    bsSkinPanel1 = Named(new QFrame(client), "bsSkinPanel1");
     bsSkinPanel1->setFrameShape(QFrame::NoFrame);
     bsSkinPanel1->setGeometry(8, 88, 348, 71);
     constexpr int barWidth = 19;
@@ -69,9 +78,10 @@ void TfrmAbout::CreateControls() {
     bsSkinScrollBar1->setRange(0, 100);
     ConnectScrollBar();
 
-    editAbout = Named(new QPushButton(QStringLiteral("Ok"), this), "editAbout");
+    editAbout = Named(new QPushButton(QStringLiteral("Ok"), client), "editAbout");
     editAbout->setGeometry(129, 171, 87, 21);
     editAbout->setDefault(true);
+    editAbout->setFocus();
     connect(editAbout, &QPushButton::clicked, this, [this] { editAboutClick(); });
 }
 
@@ -84,7 +94,7 @@ void TfrmAbout::ConnectScrollBar() {
 }
 
 void TfrmAbout::FormCreate(const TBrandingValues &branding) {
-    setWindowTitle(Cp1252ToQString("About " + branding.ApplicationName + "..."));
+    setWindowTitle(LiteralWindowTitle(Cp1252ToQString("About " + branding.ApplicationName + "...")));
     lblProductName->setText(Cp1252ToQString(branding.ApplicationName));
     lblProductVersion->setText(Cp1252ToQString(std::string("Product Version: ") + AppVersion));
     lblCopyright1->setText(

@@ -8,6 +8,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 class TSkinData;
+class TSkinDialogFrame;
 struct TBrandingValues;
 
 // The About dialog: the branded product name, the version, the reseller's copyright line and free
@@ -17,6 +18,9 @@ class TfrmAbout final : public QDialog {
 public:
     TfrmAbout(const TBrandingValues &branding, const TSkinData &skin, QWidget *parent = nullptr);
 
+    // The skinned frame and the client area it holds, 368 x 211, where the controls stand.
+    TSkinDialogFrame *Frame = nullptr;
+    QWidget *Client = nullptr;
     QLabel *lblProductName = nullptr;
     QLabel *lblProductVersion = nullptr;
     QLabel *lblCopyright1 = nullptr;

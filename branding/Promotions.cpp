@@ -86,12 +86,11 @@ std::string_view FileNamePart(std::string_view imageName) {
 }
 
 bool UsesAnimatedView(std::string_view fileName) {
-    return AsciiLower(fileName).find(".gif") != std::string::npos;
+    return PictureFormatFor(fileName) == TPictureFormat::Gif;
 }
 
 TPictureFormat PictureFormatFor(std::string_view fileName) {
-    if (UsesAnimatedView(fileName))
-        return TPictureFormat::Gif;
+    // The extension alone names the format: "summer.gifts.jpg" is a JPEG.
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos)
         return TPictureFormat::None;
@@ -102,6 +101,8 @@ TPictureFormat PictureFormatFor(std::string_view fileName) {
         return TPictureFormat::Jpeg;
     if (extension == "ico")
         return TPictureFormat::Ico;
+    if (extension == "gif")
+        return TPictureFormat::Gif;
     // Metafiles (.emf, .wmf) have no decoder here; like any other extension they hide the band.
     return TPictureFormat::None;
 }

@@ -13,7 +13,7 @@ enum class TPictureFormat {
     Bmp,
     Jpeg, // .jpg and .jpeg
     Ico,
-    Gif, // the animated view; every name holding ".gif" goes there
+    Gif, // the animated view
 };
 
 // What the banner band shows.
@@ -59,7 +59,7 @@ void MarkBannerUndecodable(TPromotions &promotions);
 
 // The text after the last "\", "/" or ":" of an image name (all of it when it holds none).
 std::string_view FileNamePart(std::string_view imageName);
-// Whether a file-name part goes to the animated view: it holds ".gif" in any ASCII case.
+// Whether a file-name part goes to the animated view: its format is GIF.
 bool UsesAnimatedView(std::string_view fileName);
-// The format for a file-name part: Gif for the animated view, else by extension (any case).
+// The format for a file-name part, by the extension after its last "." (any ASCII case).
 TPictureFormat PictureFormatFor(std::string_view fileName);

@@ -141,20 +141,26 @@ void TfrmNews::lvwItemsChange() {
         return;
     const std::string newsId = ItemNewsId(*selected.constFirst());
     FBusy = true;
-    for (QWidget *widget : {static_cast<QWidget *>(lvwItems), static_cast<QWidget *>(prfEditorNews),
+    // The text view's inner area sets a cursor of its own, which would hide the hourglass there.
+    QWidget *textArea = prfEditorNews->viewport();
+    const QCursor textCursor = textArea->cursor();
+    for (QWidget *widget : {static_cast<QWidget *>(lvwItems), static_cast<QWidget *>(prfEditorNews), textArea,
                             static_cast<QWidget *>(this)})
         widget->setCursor(Qt::WaitCursor);
     // Cursors and the guard come back on every path, an error in the request included.
     struct TRestore {
         TfrmNews &window;
+        QWidget *textArea;
+        QCursor textCursor;
         ~TRestore() {
             for (QWidget *widget :
                  {static_cast<QWidget *>(window.lvwItems), static_cast<QWidget *>(window.prfEditorNews),
                   static_cast<QWidget *>(&window)})
                 widget->unsetCursor();
+            textArea->setCursor(textCursor);
             window.FBusy = false;
         }
-    } restore{*this};
+    } restore{*this, textArea, textCursor};
 
     std::string html;
     if (FServices.GetNewsDetails && FServices.GetNewsDetails(newsId, html)) {

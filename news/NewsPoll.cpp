@@ -1,6 +1,5 @@
 #include "news/NewsPoll.h"
 
-#include "branding/BrandingValues.h"
 #include "news/NewsClient.h"
 
 #include <charconv>
@@ -26,14 +25,12 @@ std::string NewsHintText(std::string_view title) {
 
 std::optional<std::string> PollNewestMessage(THttpClient &client, const TBrandingValues &values,
                                              const std::function<std::string()> &readLastNewsId) {
-    const auto tier = FindNewsRequestTier(values);
-    if (!tier)
+    const std::optional<TNewsRequest> request = NewsRequestFor(values);
+    if (!request)
         return std::nullopt;
     std::string newsId;
     std::string title;
-    if (!GetLastNewsCode(client, values, tier->PublisherId, values.BranderCode, tier->Code, NewsTarget,
-                         newsId, title, true)
-             .Ok)
+    if (!GetLastNewsCode(client, *request, true, newsId, title).Ok)
         return std::nullopt;
     if (NewsIdValue(newsId) <= NewsIdValue(readLastNewsId()))
         return std::nullopt;

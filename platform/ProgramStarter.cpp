@@ -1,5 +1,7 @@
 #include "platform/ProgramStarter.h"
 
+#include "utils/UUtils.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -92,7 +94,7 @@ IProgramStarter &SystemProgramStarter() {
 }
 
 bool TXdgShellOpener::Open(const std::string &target) {
-    return FStarter.Start("xdg-open", {target});
+    return FStarter.Start("xdg-open", {DesktopAddress(target)});
 }
 
 IShellOpener &SystemShellOpener() {

@@ -17,6 +17,7 @@ public:
 class IShellOpener {
 public:
     virtual ~IShellOpener() = default;
+    // target in the program's text (Windows-1252).
     virtual bool Open(const std::string &target) = 0;
 };
 
@@ -26,7 +27,7 @@ IProgramStarter &SystemProgramStarter();
 // PATH as execvp would. Empty when there is none.
 std::string FindProgram(const std::string &program);
 
-// Opens targets with xdg-open through the given starter.
+// Opens targets with xdg-open through the given starter, each as its DesktopAddress.
 class TXdgShellOpener final : public IShellOpener {
 public:
     explicit TXdgShellOpener(IProgramStarter &starter) : FStarter(starter) {}

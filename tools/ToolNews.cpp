@@ -1,6 +1,7 @@
 // vellmark-tool news: the program's news requests for the brand of a settings file, made with the
 // same tier row, values and client profile, printed so a reseller can check the service.
 #include "branding/BrandingSettings.h"
+#include "branding/NewsTiers.h"
 #include "branding/SettingsFile.h"
 #include "net/HttpClient.h"
 #include "news/NewsClient.h"
@@ -65,10 +66,11 @@ int RunNews(const std::vector<std::string> &arguments) {
     const auto values = ReadValues(arguments[0]);
     if (!values)
         return 1;
-    const auto tier = FindNewsTier(*values);
-    if (!tier)
+    const TNewsTierRow *row = FindNewsTierRow(values->BranderType);
+    if (!row || row->Code.empty())
         return Fail("BranderType \"" + EscapeForLine(values->BranderType) + "\" makes no news request");
-    if (tier->PublisherId.empty())
+    const std::optional<TNewsRequest> request = NewsRequestFor(*values);
+    if (!request)
         return Fail("BranderType \"" + EscapeForLine(values->BranderType) +
                     "\" has no publisher id: no news request");
 
@@ -76,12 +78,10 @@ int RunNews(const std::vector<std::string> &arguments) {
     // its read time-out.
     THttpClient client(SystemClock());
     client.SetReadTimeout(GeneralClientReadTimeoutMs);
-    const std::string &product = values->BranderCode;
     std::string out;
     if (arguments[1] == "list") {
         TNewsList list;
-        const TNewsResult result =
-            GetNewsList(client, *values, tier->PublisherId, product, tier->Code, NewsTarget, list);
+        const TNewsResult result = GetNewsList(client, *request, list);
         for (const std::string &record : list)
             out += EscapeForLine(record) + "\n";
         return Finish(result, out);
@@ -89,13 +89,11 @@ int RunNews(const std::vector<std::string> &arguments) {
     if (arguments[1] == "last") {
         std::string newsId;
         std::string title;
-        const TNewsResult result = GetLastNewsCode(client, *values, tier->PublisherId, product, tier->Code,
-                                                   NewsTarget, newsId, title, false);
+        const TNewsResult result = GetLastNewsCode(client, *request, false, newsId, title);
         out = "id=" + EscapeForLine(newsId) + "\ntitle=" + EscapeForLine(title) + "\n";
         return Finish(result, out);
     }
-    const TNewsResult result = GetNewsDetails(client, *values, tier->PublisherId, product, tier->Code,
-                                              NewsTarget, arguments[2], out);
+    const TNewsResult result = GetNewsDetails(client, *request, arguments[2], out);
     return Finish(result, out);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/BrowserCommand.h"
 #include "platform/ProgramStarter.h"
+#include "utils/Cp1252.h"
 #include "utils/TextUtils.h"
 #include "utils/WorkBuffer.h"
 
@@ -105,11 +106,32 @@ std::string BrowserProgramFromCommand(std::string_view command) {
     return program;
 }
 
+std::string PercentEncodeNonAscii(std::string_view utf8) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += Hex[byte >> 4];
+            encoded += Hex[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string DesktopAddress(std::string_view address) {
+    return PercentEncodeNonAscii(Cp1252ToUtf8(address));
+}
+
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter) {
     // The address is the whole parameter string: an empty one means no argument, not an empty one.
     std::vector<std::string> arguments;
     if (!address.empty())
-        arguments.push_back(address);
+        arguments.push_back(DesktopAddress(address));
     const std::string command = browsers.DefaultHttpCommand();
     if (!command.empty()) {
         starter.Start(BrowserProgramFromCommand(command), arguments);

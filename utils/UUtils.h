@@ -29,10 +29,18 @@ std::string DecodeHexEscapes(std::string_view text);
 // first word with quotes honoured, as written.
 std::string BrowserProgramFromCommand(std::string_view command);
 
-// Starts the default web browser found through browsers with address as its only argument (no
-// argument at all for an empty address), through starter. With no browser registered, the first
-// of FallbackBrowserOpeners that starts gets the address; false when none does. Whether the
-// registered browser's start worked is not reported.
+// utf8 with every byte outside ASCII written as "%" and two upper-case hex digits; ASCII, and
+// escapes already there, stay as they are.
+std::string PercentEncodeNonAscii(std::string_view utf8);
+// An address of the program's own text (Windows-1252) as the desktop and a browser take it,
+// whatever their locale: UTF-8, percent-encoded outside ASCII. Every address handed to the
+// browser or to the desktop's "open" action goes through here.
+std::string DesktopAddress(std::string_view address);
+
+// Starts the default web browser found through browsers with DesktopAddress(address) as its only
+// argument (no argument at all for an empty address), through starter. With no browser
+// registered, the first of FallbackBrowserOpeners that starts gets it; false when none does.
+// Whether the registered browser's start worked is not reported.
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter);
 
 // The settings container on file level, with the built-in password. The input is opened before

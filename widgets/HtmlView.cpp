@@ -1,6 +1,7 @@
 #include "widgets/HtmlView.h"
 
 #include "platform/ProgramStarter.h"
+#include "utils/UUtils.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -64,8 +65,11 @@ THtmlView::THtmlView(IShellOpener &opener, QWidget *parent)
         const QString scheme = url.scheme().toLower();
         if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
             scheme == QLatin1String("mailto"))
-            // Percent-encoded ASCII: a decoded address would lose what Windows-1252 cannot hold.
-            FOpener.Open(url.toEncoded().toStdString());
+            // Percent-encoded ASCII, as every address reaches the desktop: decoded, a link would
+            // lose what Windows-1252 cannot hold on its way there.
+            FOpener.Open(PercentEncodeNonAscii(
+                url.toString(QUrl::EncodeSpaces | QUrl::EncodeDelimiters | QUrl::EncodeReserved)
+                    .toStdString()));
     });
 }
 

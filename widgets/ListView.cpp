@@ -48,6 +48,8 @@ TSkinListView::TSkinListView(IShellOpener &opener, QWidget *parent) : QTableWidg
     setSortingEnabled(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // A list moves by row with the arrow keys; Tab goes on to the next control.
+    setTabKeyNavigation(false);
 
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);

@@ -6,7 +6,8 @@
 
 class QWidget;
 
-// The window's message box (msgMain): a modal QMessageBox over its owner window, titled like it.
+// The window's message box (msgMain): a modal message box over its owner window, titled like it,
+// in a skinned frame whose caption has a close button only.
 class TMsgMain final : public IMessageBox {
 public:
     explicit TMsgMain(QWidget *owner = nullptr) : FOwner(owner) {}

@@ -5,6 +5,13 @@
 #include <QKeyEvent>
 #include <QTabBar>
 
+TSkinPageControl::TSkinPageControl(QWidget *parent) : QTabWidget(parent) {
+    // The user never changes the page, so the control takes no focus: Tab passes it by for the
+    // controls on the page (its hidden tab bar would otherwise hold the focus where Tab stops).
+    setFocusPolicy(Qt::NoFocus);
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+}
+
 void TSkinPageControl::SetTabHeaderVisible(int index, bool visible) {
     // Hiding the active page's tab makes the bar pick another page; the active page stays.
     const int active = currentIndex();

@@ -10,7 +10,7 @@
 class TSkinPageControl final : public QTabWidget {
     Q_OBJECT
 public:
-    using QTabWidget::QTabWidget;
+    explicit TSkinPageControl(QWidget *parent = nullptr);
 
     void SetTabHeaderVisible(int index, bool visible);
     bool TabHeaderVisible(int index) const;

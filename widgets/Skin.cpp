@@ -45,6 +45,9 @@ QPushButton:default {
 QPushButton:disabled {
     color: #8a96a3;
 }
+QPushButton:focus {
+    outline: 1px dotted #1c2a3a;
+}
 QPushButton#btnNews, QPushButton#btnUpdate, QPushButton#btnHelp {
     padding: 0px;
 }
@@ -82,6 +85,13 @@ QTableWidget {
     selection-background-color: #3a6ea5;
     selection-color: #ffffff;
 }
+QTreeView {
+    background: #ffffff;
+    color: #1c2a3a;
+    border: 1px solid #8795a6;
+    selection-background-color: #3a6ea5;
+    selection-color: #ffffff;
+}
 QHeaderView::section {
     color: #1c2a3a;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfd, stop:1 #dde4ec);
@@ -105,6 +115,9 @@ QLabel#MainStatusPanel, QLabel#SecondStatusPanel {
     background: #e8ecf1;
     padding: 0px 4px;
 }
+QFrame#StatusSeparator {
+    color: #9aa7b6;
+}
 QProgressBar {
     color: #1c2a3a;
     border: 1px solid #8795a6;
@@ -113,6 +126,74 @@ QProgressBar {
 }
 QProgressBar::chunk {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7fb0e0, stop:1 #3a6ea5);
+}
+QScrollBar:vertical {
+    background: #eef1f5;
+    border: 1px solid #c5cdd7;
+    width: 19px;
+    margin: 19px 0px 19px 0px;
+}
+QScrollBar:horizontal {
+    background: #eef1f5;
+    border: 1px solid #c5cdd7;
+    height: 19px;
+    margin: 0px 19px 0px 19px;
+}
+QScrollBar::handle:vertical {
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #fdfdfe, stop:1 #dce3eb);
+    border: 1px solid #8795a6;
+    border-radius: 2px;
+    min-height: 20px;
+}
+QScrollBar::handle:horizontal {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfe, stop:1 #dce3eb);
+    border: 1px solid #8795a6;
+    border-radius: 2px;
+    min-width: 20px;
+}
+/* The arrow buttons sit in the bar's margins, so the handle slides between them. */
+QScrollBar::sub-line:vertical {
+    height: 19px;
+    subcontrol-position: top;
+    subcontrol-origin: margin;
+}
+QScrollBar::add-line:vertical {
+    height: 19px;
+    subcontrol-position: bottom;
+    subcontrol-origin: margin;
+}
+QScrollBar::sub-line:horizontal {
+    width: 19px;
+    subcontrol-position: left;
+    subcontrol-origin: margin;
+}
+QScrollBar::add-line:horizontal {
+    width: 19px;
+    subcontrol-position: right;
+    subcontrol-origin: margin;
+}
+QScrollBar::add-page, QScrollBar::sub-page {
+    background: none;
+}
+QFrame#SkinFrame {
+    background: #e8ecf1;
+    border: 1px solid #2a578a;
+}
+QWidget#SkinCaption {
+    background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4f84bd, stop:1 #2a578a);
+}
+QLabel#SkinCaptionText {
+    color: #ffffff;
+}
+QToolButton#SkinCaptionClose {
+    color: #ffffff;
+    background: transparent;
+    border: 1px solid transparent;
+    border-radius: 2px;
+}
+QToolButton#SkinCaptionClose:hover {
+    background: #6a9bd1;
+    border-color: #dbe8f6;
 }
 QToolTip {
     color: #1c2a3a;

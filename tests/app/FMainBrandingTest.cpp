@@ -10,8 +10,11 @@
 #include "widgets/HtmlView.h"
 #include "widgets/ImageViews.h"
 #include "widgets/LinkLabel.h"
+#include "widgets/ListView.h"
 #include "widgets/PageControl.h"
 #include "widgets/Skin.h"
+#include "widgets/SkinFrame.h"
+#include "widgets/StatusPanel.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -22,10 +25,13 @@
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 #include <optional>
@@ -264,6 +270,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   [] { return Image(120, 45, "JPEG"); },
                                   TBannerView::Still,
                                   {120, 45}},
+                      TBannerCase{"JpegNamedLikeAGif",
+                                  "summer.gifts.jpg^http://ads.example/",
+                                  [] { return Image(150, 22, "JPEG"); },
+                                  TBannerView::Still,
+                                  {150, 22}},
+                      TBannerCase{"Icon",
+                                  "fav.ICO^http://ads.example/",
+                                  [] { return Image(48, 48, "ICO"); },
+                                  TBannerView::Still,
+                                  {48, 48}},
                       TBannerCase{"FullWindowsPath",
                                   "D:\\art\\top.jpg^http://ads.example/",
                                   [] { return Image(90, 20, "JPEG"); },
@@ -372,6 +388,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        "ad.gif^http://ads.example/gif",
                                        true,
                                        {TFixedBrowser::Program, "http://ads.example/gif"}},
+                      TBannerClickCase{"NonAsciiAddress",
+                                       "ad.bmp^http://ads.example/\x80uro?caf\xE9",
+                                       false,
+                                       {TFixedBrowser::Program, "http://ads.example/%E2%82%ACuro?caf%C3%A9"}},
                       TBannerClickCase{"StillWithoutAddress", "ad.bmp^", false, {}},
                       TBannerClickCase{"AnimatedWithoutAddress", "ad.gif", true, {}}),
     [](const auto &info) { return info.param.name; });
@@ -419,6 +439,16 @@ INSTANTIATE_TEST_SUITE_P(
                          {TFixedBrowser::Program}},
         TButtonClickCase{
             "Help", {}, &TfrmMain::btnHelp, {TFixedBrowser::Program, "http://help.example/vellmark/"}},
+        // The settings' Windows-1252 reaches a UTF-8 desktop's browser as UTF-8, percent-encoded.
+        TButtonClickCase{"MakeMoneyNonAscii",
+                         {{"AffiliateURL", "http://aff.example/caf\xE9?id=%%AFFILIATEID%%"}},
+                         &TfrmMain::btnMakeMoney,
+                         {TFixedBrowser::Program, "http://aff.example/caf%C3%A9?id=77"}},
+        TButtonClickCase{"HelpNonAscii",
+                         {{"AppHelpURL", "http://help.example/\xFC"
+                                         "ber/"}},
+                         &TfrmMain::btnHelp,
+                         {TFixedBrowser::Program, "http://help.example/%C3%BCber/"}},
         TButtonClickCase{
             "HelpWithoutAddress", {{"AppHelpURL", ""}}, &TfrmMain::btnHelp, {TFixedBrowser::Program}}),
     [](const auto &info) { return info.param.name; });
@@ -464,6 +494,23 @@ TEST_F(FMainBrandingTest, OneLinkEntryFillsOnlyTheFirstLabelAndClicksOpenItThrou
     QTest::mouseClick(window->lblLink1URL, Qt::LeftButton);
     EXPECT_THAT(FShell.Opened, ElementsAre("http://roses.example/"));
     EXPECT_THAT(FShell.Started, IsEmpty());
+}
+
+// Sponsor links and result cells go to the desktop's "open" action as UTF-8, percent-encoded.
+TEST_F(FMainBrandingTest, NonAsciiLinksReachTheDesktopAsUtf8) {
+    Brand(SettingsText(BrandTags({{"Link1", "Caf\xE9^http://caf\xE9.example/men\xFC"}})));
+    TXdgShellOpener desktop(FShell);
+    TMainServices services = Services();
+    services.ShellOpener = &desktop;
+    auto window = Create(std::move(services));
+    Show(*window);
+    window->lvwResults->AddRow({"1", "A forum", QString::fromLatin1("http://for\xFCm.example"), "k"});
+    Settle();
+    QTest::mouseClick(window->lblLink1URL, Qt::LeftButton);
+    QTest::mouseClick(window->lvwResults->viewport(), Qt::LeftButton, {},
+                      window->lvwResults->LinkRect(0, 2).center());
+    EXPECT_THAT(FShell.Started, ElementsAre("xdg-open", "http://caf%C3%A9.example/men%C3%BC", "xdg-open",
+                                            "http://for%C3%BCm.example"));
 }
 
 TEST_F(FMainBrandingTest, AnEmptyFirstCaptionHidesTheLinkBand) {
@@ -661,6 +708,47 @@ TEST_F(FMainBrandingTest, TheAboutDialogShowsTheBrandsTextsAndOkClosesIt) {
     EXPECT_EQ(again.caption, texts.caption);
     EXPECT_EQ(again.text, texts.text);
     EXPECT_EQ(again.copyright, texts.copyright);
+}
+
+// The frame its layout describes: a skinned caption and no buttons, so no window manager adds
+// minimise or maximise; a fixed size around the 368 x 211 client area.
+TEST_F(FMainBrandingTest, TheAboutDialogHasACaptionWithoutButtonsAndCannotBeResized) {
+    auto window = Create(SettingsText(BrandTags({{"ApplicationName", "Shop [*] Pro"}})));
+    Show(*window);
+    bool checked = false;
+    FOnModal = [&](QDialog &dialog) {
+        auto *about = qobject_cast<TfrmAbout *>(&dialog);
+        ASSERT_NE(about, nullptr);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        Settle();
+        checked = true;
+        EXPECT_TRUE(about->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(about->windowType(), Qt::Dialog);
+        ASSERT_NE(about->Frame, nullptr);
+        EXPECT_EQ(about->Frame->Caption()->text(), QStringLiteral("About Shop [*] Pro..."));
+        EXPECT_EQ(about->windowHandle()->title(), QStringLiteral("About Shop [*] Pro..."));
+        EXPECT_EQ(about->Frame->CloseButton(), nullptr);
+        EXPECT_EQ(about->Client->size(), QSize(368, 211));
+        EXPECT_EQ(about->editAbout->parentWidget(), about->Client);
+        EXPECT_EQ(about->editAbout->geometry(), QRect(129, 171, 87, 21));
+        EXPECT_EQ(about->bsSkinPanel1->geometry(), QRect(8, 88, 348, 71));
+        // The caption and the border around the client, and not a pixel to resize.
+        const QSize full(368 + 2 * TSkinDialogFrame::BorderWidth,
+                         211 + TSkinDialogFrame::CaptionHeight + 2 * TSkinDialogFrame::BorderWidth);
+        EXPECT_EQ(about->size(), full);
+        EXPECT_EQ(about->minimumSize(), full);
+        EXPECT_EQ(about->maximumSize(), full);
+        about->resize(500, 400);
+        Settle();
+        EXPECT_EQ(about->size(), full);
+        // Centred on the screen.
+        const QPoint offset = about->geometry().center() - about->screen()->availableGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2);
+        about->close();
+    };
+    window->btnAboutClick();
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(FMainBrandingTest, WithoutSettingsTheAboutDialogShowsEmptyValuesAndTheVersion) {

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -67,7 +69,7 @@ std::ostream &operator<<(std::ostream &out, const TBox &box) {
     return out << (box.kind == TMsgKind::Warning ? "Warning" : "Information") << " \"" << box.text << '"';
 }
 
-const TBox NoNewsBox{TMsgKind::Information, NoNewsText, TMsgButtons::Ok};
+const TBox NoNewsBox{TMsgKind::Information, "There's no news for this application!", TMsgButtons::Ok};
 TBox Warning(const std::string &text) {
     return {TMsgKind::Warning, text, TMsgButtons::Ok};
 }
@@ -336,6 +338,39 @@ TEST_F(FMainNewsTest, TheNewsWindowListsTheRecordsInOrderAndNeverShowsTheirIds) 
     EXPECT_EQ(secondCount, 3);
 }
 
+TEST_F(FMainNewsTest, TheNewsWindowIsLaidOutAsDesignedAndCloseAnswersOk) {
+    TfrmMain &window = Open({ThreeRecords, {}, {}});
+    int result = -1;
+    bool closed = false;
+    OnNews([&](TfrmNews &news) {
+        EXPECT_EQ(news.windowTitle(), QStringLiteral("News"));
+        EXPECT_EQ(news.size(), QSize(682, 411));
+        // Centred on the screen, within the frame's few pixels the platform may add on a side.
+        const QPoint offset = news.frameGeometry().center() - news.screen()->availableGeometry().center();
+        const QPoint frame = news.geometry().topLeft() - news.frameGeometry().topLeft();
+        EXPECT_LE(offset.manhattanLength(), frame.manhattanLength() + 2) << "not centred on the screen";
+        // From top to bottom: the list, the splitter, the text, the button panel.
+        EXPECT_EQ(news.panList->geometry(), QRect(0, 0, 682, 105));
+        EXPECT_EQ(news.splNews->handleWidth(), 10);
+        EXPECT_EQ(news.splNews->handle(1)->geometry(), QRect(0, 105, 682, 10));
+        EXPECT_EQ(news.prfEditorNews->mapTo(&news, QPoint(0, 0)), QPoint(0, 115));
+        EXPECT_EQ(news.panButtons->geometry(), QRect(0, 411 - 41, 682, 41));
+        EXPECT_EQ(news.prfEditorNews->mapTo(&news, QPoint(0, news.prfEditorNews->height())).y(),
+                  news.panButtons->y());
+        EXPECT_EQ(news.btnExit->text(), QStringLiteral("Close"));
+        EXPECT_EQ(news.btnExit->geometry(), QRect(304, 7, 97, 20));
+        EXPECT_EQ(news.lvwItems->header()->sectionSize(1), 160);
+        EXPECT_EQ(news.lvwItems->header()->sectionSize(0) + 160, news.lvwItems->viewport()->width());
+        QTest::mouseClick(news.btnExit, Qt::LeftButton);
+        closed = !news.isVisible();
+        result = news.result();
+    });
+    window.btnNewsClick();
+    ASSERT_THAT(FModalShown, ElementsAre("TfrmNews"));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(result, QDialog::Accepted);
+}
+
 // ---- Opening an item ----------------------------------------------------------------------------
 
 TEST_F(FMainNewsTest, SelectingAnItemSendsOneDetailsRequestAndStoresItsId) {
@@ -432,8 +467,9 @@ TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas)
     bool inside = false;
     bool busy = false;
     bool buttonsDisabled = false;
-    bool waitCursor = false;
+    std::vector<Qt::CursorShape> waitCursor;
     std::vector<std::string> selectedDuring;
+    Qt::CursorShape textCursorAfter = Qt::BlankCursor;
     std::vector<std::string> selectedAfter;
     QString document;
     OnNews([&](TfrmNews &news) {
@@ -442,7 +478,13 @@ TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas)
                       inside = true;
                       busy = news.Busy();
                       buttonsDisabled = !window.btnNews->isEnabled() && !window.btnUpdate->isEnabled();
-                      waitCursor = news.lvwItems->cursor().shape() == Qt::WaitCursor;
+                      // The hourglass over the list, the item's text (its inner area too) and
+                      // the window.
+                      for (QWidget *widget :
+                           {static_cast<QWidget *>(news.lvwItems), news.lvwItems->viewport(),
+                            static_cast<QWidget *>(news.prfEditorNews), news.prfEditorNews->viewport(),
+                            static_cast<QWidget *>(&news)})
+                          waitCursor.push_back(widget->cursor().shape());
                       ClickItem(news, 0);
                       ClickItem(news, 2);
                       QTest::keyClick(news.lvwItems, Qt::Key_Down);
@@ -453,12 +495,16 @@ TEST_F(FMainNewsTest, AClickDuringTheDetailsRequestLeavesTheSelectionWhereItWas)
         ClickItem(news, 1);
         selectedAfter = SelectedIds(news);
         document = news.prfEditorNews->toPlainText();
+        textCursorAfter = news.prfEditorNews->viewport()->cursor().shape();
     });
     window.btnNewsClick();
     ASSERT_TRUE(inside) << "the request never stalled";
     EXPECT_TRUE(busy);
     EXPECT_TRUE(buttonsDisabled);
-    EXPECT_TRUE(waitCursor);
+    EXPECT_THAT(waitCursor, ::testing::Each(Qt::WaitCursor));
+    EXPECT_EQ(waitCursor.size(), 5u);
+    // The text's own pointer is back afterwards.
+    EXPECT_EQ(textCursorAfter, Qt::ArrowCursor);
     EXPECT_THAT(selectedDuring, ElementsAre("11"));
     EXPECT_THAT(selectedAfter, ElementsAre("11"));
     const std::vector<TRequest> details = NewsRequests("newsid");

@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 #include "widgets/Gauge.h"
 #include "widgets/ListView.h"
+#include "widgets/StatusPanel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

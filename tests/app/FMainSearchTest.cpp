@@ -10,12 +10,16 @@
 #include "utils/Random.h"
 #include "widgets/Gauge.h"
 #include "widgets/ListView.h"
+#include "widgets/StatusPanel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -377,6 +381,87 @@ TEST_F(FMainSearchTest, ClosingDuringADownloadEndsTheSearchAndTheApplication) {
     EXPECT_EQ(Status(), "Download aborted by user.");
 }
 
+// ---- The keyword box ----------------------------------------------------------------------------
+
+const std::string LeftOutText = "Characters the search cannot send were left out of the keyword.";
+
+// What reaches the box, and how: typed key by key, or pasted whole.
+struct TKeywordCase {
+    const char *name;
+    const char16_t *input;
+    bool paste;
+    const char16_t *shown; // what the box holds afterwards
+    const char *searched;  // the keyword as the first result page asks for it
+    bool leftOutReported;  // the status bar says something was left out
+};
+
+// Types text key by key, each key carrying its character, as a keyboard layout that has them does.
+void TypeText(QWidget &widget, const QString &text) {
+    for (const uint character : text.toUcs4()) {
+        const QString typed = QString::fromUcs4(reinterpret_cast<const char32_t *>(&character), 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(&widget, &press);
+        QApplication::sendEvent(&widget, &release);
+    }
+}
+
+TEST_F(FMainSearchTest, TheKeywordBoxHoldsOnlyWhatTheSearchCanSend) {
+    const TKeywordCase cases[] = {
+        {"Windows-1252 typed", u"caf\u00e9 \u20ac5", false, u"caf\u00e9 \u20ac5",
+         "caf\xe9+\x80"
+         "5",
+         false},
+        {"Cyrillic typed is refused", u"\u0444\u043e\u0440\u0443\u043c", false, u"", "", true},
+        {"a paste keeps what converts", u"caf\u00e9 \u0444\u043e\u0440\u0443\u043c forum", true,
+         u"caf\u00e9  forum", "caf\xe9++forum", true},
+        {"a character outside the basic plane goes whole", u"a\U0001F600b", true, u"ab", "ab", true},
+        {"a clean paste says nothing", u"roses", true, u"roses", "roses", false},
+    };
+    for (const TKeywordCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FWindow->edtKeyword->clear();
+        FWindow->MainStatusPanel->clear();
+        FWindow->edtKeyword->setFocus();
+        const QString input = QString::fromUtf16(c.input);
+        if (c.paste) {
+            QApplication::clipboard()->setText(input);
+            QTest::keySequence(FWindow->edtKeyword, QKeySequence::Paste);
+        } else {
+            TypeText(*FWindow->edtKeyword, input);
+        }
+        EXPECT_EQ(FWindow->edtKeyword->text(), QString::fromUtf16(c.shown));
+        EXPECT_EQ(Status(), c.leftOutReported ? LeftOutText : "");
+        if (FWindow->edtKeyword->text().isEmpty())
+            continue;
+        // What the user sees is what is searched.
+        const std::size_t before = FEngine.Targets().size();
+        Search();
+        ASSERT_EQ(FEngine.Targets().size(), before + 1);
+        EXPECT_EQ(FEngine.Targets().back(), Target(0, c.searched));
+    }
+}
+
+TEST_F(FMainSearchTest, EnterInTheKeywordBoxSearchesUnlessASearchRuns) {
+    FEngine.SetAnswer(0, {200, Site(0) + Site(1) + ResultPages::Pager()});
+    FEngine.SetAnswer(100, {200, Site(2), true});
+    FWindow->edtKeyword->setText(QStringLiteral("forum"));
+    FWindow->edtKeyword->setFocus();
+    DuringTheSecondPage([&] {
+        // The search runs: Enter in the box, and on the focused button, start nothing.
+        QTest::keyClick(FWindow->edtKeyword, Qt::Key_Return);
+        QTest::keyClick(FWindow->btnSearch, Qt::Key_Enter);
+        FEngine.Release();
+    });
+    QTest::keyClick(FWindow->edtKeyword, Qt::Key_Return);
+    FProbe.stop();
+    EXPECT_THAT(FEngine.Targets(), ElementsAre(Target(0), Target(100)));
+    EXPECT_EQ(Status(), "Process completed successfully!");
+    // Idle again: the keypad's Enter searches too.
+    QTest::keyClick(FWindow->edtKeyword, Qt::Key_Enter);
+    EXPECT_THAT(FEngine.Targets(), ElementsAre(Target(0), Target(100), Target(0), Target(100)));
+}
+
 // ---- The save dialog itself -----------------------------------------------------------------------
 
 TEST(FMainSaveDialogTest, AsksForACsvNameWithoutAnOverwriteQuestion) {
@@ -410,9 +495,9 @@ TEST(FMainSaveDialogTest, AsksForACsvNameWithoutAnOverwriteQuestion) {
     waited.start();
     QObject::connect(&probe, &QTimer::timeout, [&] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+        if (modal && modal->findChild<QMessageBox *>()) {
             asked = true;
-            box->reject();
+            qobject_cast<QDialog *>(modal)->reject();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             if (dialog != current) {
                 // A dialog seen for the first time: read how it was set up, then type the name.

@@ -11,6 +11,7 @@
 #include "widgets/LinkLabel.h"
 #include "widgets/ListView.h"
 #include "widgets/PageControl.h"
+#include "widgets/StatusPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 
@@ -62,6 +64,8 @@ protected:
         services.ProgramStarter = &FShell;
         services.BrowserCommands = &FBrowsers;
         services.ApplicationDir = FDir.Dir();
+        // A search started by a key press goes nowhere: the port refuses.
+        services.SearchHost = "127.0.0.1:9";
         return std::make_unique<TfrmMain>(std::move(services));
     }
 
@@ -274,7 +278,7 @@ TEST_F(FMainTest, ListsGaugeTimerAndLinksStartAsDesigned) {
     EXPECT_FALSE(w.Timer1->isSingleShot());
     EXPECT_EQ(&w.msgMain(), &FMsgMain);
     EXPECT_FALSE(w.StopFlag());
-    EXPECT_EQ(w.lblLink1URL->URL(), std::string("http://") + BuildConfig::SearchHost + "/");
+    EXPECT_EQ(w.lblLink1URL->URL(), "http://127.0.0.1:9/"); // the search engine's home page
     EXPECT_EQ(w.lblLink2URL->URL(), w.lblLink1URL->URL());
 
     // The sponsor links and the result cells open through the desktop.
@@ -408,8 +412,125 @@ TEST_F(FMainTest, EnterOnTheWelcomePagePressesTheDefaultButton) {
     EXPECT_TRUE(window->Timer1->isActive());
     // On the search page Enter does nothing of the kind.
     window->Timer1->stop();
-    QTest::keyClick(window->edtKeyword, Qt::Key_Return);
+    QTest::keyClick(window->cbxItems, Qt::Key_Return);
     EXPECT_FALSE(window->Timer1->isActive());
+}
+
+// ---- Keyboard -----------------------------------------------------------------------------------
+
+TEST_F(FMainTest, EnterOnAFocusedButtonPressesIt) {
+    auto window = Create();
+    Show(*window);
+    const struct {
+        QPushButton *TfrmMain::*button;
+        Qt::Key key;
+    } cases[] = {{&TfrmMain::btnClear, Qt::Key_Return}, {&TfrmMain::btnStop, Qt::Key_Enter}};
+    for (const auto &c : cases) {
+        QPushButton *button = (*window).*c.button;
+        SCOPED_TRACE(button->objectName().toStdString());
+        int clicks = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        button->setFocus();
+        QTest::keyClick(button, c.key);
+        QObject::disconnect(counting);
+        EXPECT_EQ(clicks, 1);
+    }
+    EXPECT_TRUE(window->StopFlag()) << "Stop's own handler ran";
+}
+
+TEST_F(FMainTest, TabLeavesTheResultsTableForTheNextControl) {
+    auto window = Create();
+    Show(*window);
+    QApplication::setActiveWindow(window.get());
+    for (int row = 0; row < 3; ++row)
+        window->lvwResults->AddRow({QString::number(row + 1), "A forum", "http://forum.example", "k"});
+    window->lvwResults->setFocus();
+    window->lvwResults->setCurrentCell(0, 0);
+    // The arrows walk by row, Tab leaves; the next control after the table is the first one of
+    // the window (the page control holding them takes no focus).
+    QTest::keyClick(window->lvwResults, Qt::Key_Down);
+    EXPECT_EQ(window->lvwResults->currentRow(), 1);
+    QTest::keyClick(window->lvwResults, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->btnMakeMoney);
+    EXPECT_EQ(window->lvwResults->currentRow(), 1);
+    // And back.
+    QTest::keyClick(window->btnMakeMoney, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), window->lvwResults);
+}
+
+// ---- Window size --------------------------------------------------------------------------------
+
+TEST_F(FMainTest, TheWindowDoesNotShrinkBelowItsDesignedSize) {
+    auto window = Create();
+    Show(*window);
+    EXPECT_EQ(window->minimumSize(), QSize(884, 549));
+    for (const QSize asked : {QSize(560, 360), QSize(307, 299), QSize(1000, 400), QSize(600, 700)}) {
+        window->resize(asked);
+        Settle();
+        EXPECT_EQ(window->size(), asked.expandedTo(QSize(884, 549)))
+            << asked.width() << "x" << asked.height();
+        // The bands keep their designed sizes: nothing is drawn over anything else.
+        ExpectLeftToRight({window->btnSearch, window->btnStop, window->bsSkinButton2, window->btnClear});
+        ExpectLeftToRight({window->btnAbout, window->btnNews});
+        EXPECT_EQ(window->SecondStatusPanel->width(), 171);
+    }
+}
+
+// ---- Status bar ---------------------------------------------------------------------------------
+
+TEST_F(FMainTest, StatusPanelsAreSeparatedAndCutLongTextsWithAnEllipsis) {
+    auto window = Create();
+    Show(*window);
+    TfrmMain &w = *window;
+    // A thin line between each two panels.
+    const QList<QFrame *> separators =
+        w.bsSkinStatusBar1->findChildren<QFrame *>(QStringLiteral("StatusSeparator"));
+    ASSERT_EQ(separators.size(), 2);
+    const QWidget *panels[] = {w.MainStatusPanel, w.SecondStatusPanel, w.MainGauge};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LE(separators[i]->width(), 2);
+        EXPECT_GT(separators[i]->x(), panels[i]->geometry().right());
+        EXPECT_LT(separators[i]->geometry().right(), panels[i + 1]->x());
+    }
+
+    const QString url =
+        QStringLiteral("Getting URL: http://127.0.0.1:8087/search?q=%22guitar+amps%22+%22%5BIMG%5D+"
+                       "code+is+on%22&num=100&start=0...");
+    w.MainStatusPanel->setText(url);
+    w.SecondStatusPanel->setText(QStringLiteral("33 items"));
+    Settle();
+    // The whole text is kept; what is drawn fits the panel inside its margin, ending in an ellipsis
+    // at a character boundary.
+    EXPECT_EQ(w.MainStatusPanel->text(), url);
+    const QString shown = w.MainStatusPanel->ShownText();
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(url.startsWith(shown.chopped(1)));
+    EXPECT_LE(w.MainStatusPanel->fontMetrics().horizontalAdvance(shown),
+              w.MainStatusPanel->contentsRect().width() - 2 * TStatusPanel::InnerMargin);
+    EXPECT_EQ(w.SecondStatusPanel->ShownText(), QStringLiteral("33 items"));
+    // Nothing is drawn in the panel's inner margin next to the following panel.
+    const QImage image = w.MainStatusPanel->grab().toImage();
+    const QRect contents = w.MainStatusPanel->contentsRect();
+    const QColor background = image.pixelColor(contents.right(), contents.center().y());
+    for (int x = contents.right() - TStatusPanel::InnerMargin + 1; x <= contents.right(); ++x)
+        for (int y = contents.top(); y <= contents.bottom(); ++y)
+            ASSERT_EQ(image.pixelColor(x, y), background) << x << "," << y;
+}
+
+// ---- Captions -----------------------------------------------------------------------------------
+
+TEST_F(FMainTest, AMarkerInTheNameShowsAsWritten) {
+    // Qt reads "[*]" as the place of its modified-marker; a brand's name is shown as written.
+    for (const char *name : {"Shop [*] Pro", "[*]", "a[*][*]b", "x[*"}) {
+        SCOPED_TRACE(name);
+        auto window = Create(std::string("<%%ApplicationName%%>") + name + "<%%/ApplicationName%%>\r\n");
+        Show(*window);
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->title(), QString::fromLatin1(name) + QStringLiteral(" v2.0"));
+        window->setWindowModified(true);
+        EXPECT_EQ(window->windowHandle()->title(), QString::fromLatin1(name) + QStringLiteral(" v2.0"));
+    }
 }
 
 TEST_F(FMainTest, EachEnablingOfThePollTimerGivesOneTick) {
@@ -471,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(
         TBannerCase{"TallerThanTheBand", {468, 80}, {468, 65}, 0, 884, {207, -8}, {207, 0}},
         TBannerCase{"BandFitsTheBanner", {468, 80}, {468, 80}, 90, 884, {207, 5}, {207, 5}},
         TBannerCase{"AfterAWiderResize", {1000, 60}, {105, 60}, 0, 1084, {41, 2}, {489, 2}},
-        TBannerCase{"AfterANarrowerResize", {105, 60}, {1000, 60}, 0, 600, {247, 2}, {-201, 2}}),
+        TBannerCase{"AfterAnOddWidth", {105, 60}, {1000, 60}, 0, 985, {439, 2}, {-9, 2}}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(FMainTest, BannerResizedWhileTheWelcomePageShowsIsCentredOnTheSearchPage) {

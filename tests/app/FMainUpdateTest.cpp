@@ -2,6 +2,7 @@
 // start with its three arguments, and the window closing for it.
 #include "tests/app/BrandedWindow.h"
 #include "tests/app/LoopbackService.h"
+#include "tests/support/ScriptedServer.h"
 #include "utils/TextLines.h"
 
 #include <QPushButton>
@@ -264,6 +265,81 @@ TEST_F(FMainUpdateTest, ClosingTheWindowDuringTheCheckEndsItQuietly) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_THAT(Boxes(), IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(FDir.File("mainappupdate.inf")));
+}
+
+// The check goes over IdHTTP1, the client the poll posted its form with: on the wire, after the
+// poll's HTTP/1.0 post, the update download is a 1.1 get on the same connection that still carries
+// the post's "Connection" and content type.
+TEST_F(FMainUpdateTest, TheChecksDownloadFollowsThePollOnTheNewsClient) {
+    const std::string version = "[APPLICATION]\r\nName=Vellmark\r\nVersion=2.0\r\n";
+    TScriptedServer server({{TScriptedServer::Request(),
+                             TScriptedServer::Send("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\n"
+                                                   "Content-Length: 2\r\n\r\nOK"),
+                             TScriptedServer::Request(),
+                             TScriptedServer::Send("HTTP/1.1 200 OK\r\nContent-Length: " +
+                                                   std::to_string(version.size()) + "\r\n\r\n" + version),
+                             TScriptedServer::AwaitClose(2000)}},
+                           std::chrono::milliseconds(8000));
+    Brand(SettingsText({{"BranderCode", "VMX"},
+                        {"BranderType", "Master"},
+                        {"MasterNewsBaseURL", server.Url("/news/")},
+                        {"MasterPublID", "pub-m"}}));
+    TMainServices services = Services();
+    services.UpdateBaseURL = server.Url("/liveupdate/vellmark/");
+    FWindow = Create(std::move(services));
+    Show(*FWindow);
+    // A download that went anywhere else would wait for an answer for ever: closing the window
+    // ends any call of either client.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, FWindow.get(), [this] { FWindow->close(); });
+    safety.start(6000);
+    FWindow->Timer1Timer();
+    safety.stop();
+    FWindow->close();
+    server.Finish();
+
+    ASSERT_EQ(server.Received().size(), 1u) << "the download did not use the poll's connection";
+    const std::string wire = server.Received()[0];
+    const std::size_t post = wire.find("POST /news/getlastnews.php HTTP/1.0\r\n");
+    const std::size_t get = wire.find("GET /liveupdate/vellmark/mainappupdate.inf HTTP/1.1\r\n");
+    ASSERT_EQ(post, 0u) << wire;
+    ASSERT_NE(get, std::string::npos) << wire;
+    const std::string postHead = wire.substr(0, wire.find("\r\n\r\n"));
+    const std::string getHead = wire.substr(get, wire.find("\r\n\r\n", get) - get);
+    const std::size_t type = postHead.find("Content-Type: multipart/form-data; boundary=");
+    ASSERT_NE(type, std::string::npos) << postHead;
+    const std::string contentType = postHead.substr(type, postHead.find("\r\n", type) - type);
+    EXPECT_NE(getHead.find("\r\nConnection: keep-alive\r\n"), std::string::npos) << getHead;
+    EXPECT_NE(getHead.find("\r\n" + contentType + "\r\n"), std::string::npos) << getHead;
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+// The updater starts in the program's working directory, not in the folder it lies in.
+TEST_F(FMainUpdateTest, TheUpdaterInheritsTheProgramsWorkingDirectory) {
+    Serve("2.1");
+    const std::string recorded = FDir.File("updater-started.txt");
+    WriteFileBytes(FDir.File("Updater.exe"),
+                   "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + recorded +
+                       ".part'\n"
+                       "mv '" +
+                       recorded + ".part' '" + recorded + "'\n");
+    std::filesystem::permissions(FDir.File("Updater.exe"), std::filesystem::perms::owner_all);
+    TTempDir elsewhere;
+    struct TWorkingDirectory {
+        std::filesystem::path before = std::filesystem::current_path();
+        ~TWorkingDirectory() { std::filesystem::current_path(before); }
+    } restore;
+    std::filesystem::current_path(elsewhere.Path());
+    Answer({true, true});
+    TfrmMain &window = Open(FServer->Url(UpdateFolder), &SystemProgramStarter());
+    QTest::mouseClick(window.btnUpdate, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(recorded); }, 5000))
+        << "the updater never ran";
+    const std::vector<std::string> lines = ReadFileLines(recorded);
+    EXPECT_EQ(lines, std::vector<std::string>({std::filesystem::canonical(elsewhere.Path()).string(),
+                                               FServer->Url(UpdateFolder), "2.0", "A"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "utils/UUtils.h"
 #include "widgets/Gauge.h"
 #include "widgets/ListView.h"
+#include "widgets/StatusPanel.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -171,8 +171,13 @@ TEST(Promotions, Banners) {
         bool hand;
     } cases[] = {
         {"gif", "ad.gif^http://x/", false, true, TBannerBand::Shown, TPictureFormat::Gif, true, true},
-        {"gif in any case, anywhere in the name", "Ad.GiF.old^http://x/", false, true, TBannerBand::Shown,
-         TPictureFormat::Gif, true, true},
+        {"gif in any case", "Ad.GiF^http://x/", false, true, TBannerBand::Shown, TPictureFormat::Gif, true,
+         true},
+        // The extension decides, not a ".gif" elsewhere in the name.
+        {".gif inside the name", "summer.gifts.jpg^http://x/", false, true, TBannerBand::Shown,
+         TPictureFormat::Jpeg, false, true},
+        {".gif before another extension", "Ad.GiF.old^http://x/", false, true, TBannerBand::UnsupportedFormat,
+         TPictureFormat::None, false, true},
         {"full path: only the file name counts", "D:\\art\\top.jpg^http://x/", false, true,
          TBannerBand::Shown, TPictureFormat::Jpeg, false, true},
         {"a directory named .gif in the image name does not count", "C:\\x.gif\\top.bmp^", false, true,

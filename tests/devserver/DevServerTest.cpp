@@ -23,6 +23,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
@@ -261,27 +262,29 @@ TEST_F(DevServerNewsTest, ProgramNewsClientReadsTheReplies) {
     for (const std::string &base : {server->Url("/news/"), server->Url("/news")}) {
         SCOPED_TRACE(base);
         values.PlatinumNewsBaseURL = base;
+        const std::optional<TNewsRequest> request = NewsRequestFor(values);
+        ASSERT_TRUE(request.has_value());
         TNewsList list;
-        EXPECT_TRUE(GetNewsList(client, values, "pub-7", "PRD9", "BP", NewsTarget, list).Ok);
+        EXPECT_TRUE(GetNewsList(client, *request, list).Ok);
         EXPECT_EQ(list, (TNewsList{"13^Third^2024-01-03", "12^Second^2024-01-02"}));
 
         std::string newsId, title;
-        EXPECT_TRUE(
-            GetLastNewsCode(client, values, "pub-7", "PRD9", "BP", NewsTarget, newsId, title, true).Ok);
+        EXPECT_TRUE(GetLastNewsCode(client, *request, true, newsId, title).Ok);
         EXPECT_EQ(newsId, "13");
         EXPECT_EQ(title, "Third");
 
         std::string html;
-        EXPECT_TRUE(GetNewsDetails(client, values, "pub-7", "PRD9", "BP", NewsTarget, "12", html).Ok);
+        EXPECT_TRUE(GetNewsDetails(client, *request, "12", html).Ok);
         EXPECT_EQ(html, "<p>Caf\xE9 &amp; \"more\"$</p>\n");
 
-        const TNewsResult unknown =
-            GetNewsDetails(client, values, "pub-7", "PRD9", "BP", NewsTarget, "99", html);
+        const TNewsResult unknown = GetNewsDetails(client, *request, "99", html);
         EXPECT_FALSE(unknown.Ok);
         EXPECT_EQ(unknown.Message, "There is a trouble with this news. Contact your provider.");
-        const TNewsResult stranger = GetNewsList(client, values, "pub-8", "PRD9", "BP", NewsTarget, list);
-        EXPECT_FALSE(stranger.Ok);
-        EXPECT_EQ(stranger.Message, "There is a trouble with the Publisher Id. Contact your provider.");
+        TNewsRequest stranger = *request;
+        stranger.PublisherId = "pub-8";
+        const TNewsResult refused = GetNewsList(client, stranger, list);
+        EXPECT_FALSE(refused.Ok);
+        EXPECT_EQ(refused.Message, "There is a trouble with the Publisher Id. Contact your provider.");
     }
 }
 

@@ -22,6 +22,7 @@
 #include "widgets/ListView.h"
 #include "widgets/MessageHint.h"
 #include "widgets/PageControl.h"
+#include "widgets/StatusPanel.h"
 #include "widgets/TextCodec.h"
 
 #include <csv.h>

@@ -24,6 +24,7 @@
 #include "utils/TextUtils.h"
 #include "widgets/ListView.h"
 #include "widgets/PageControl.h"
+#include "widgets/StatusPanel.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -136,6 +137,11 @@ std::string Repeat(const std::string &text, std::size_t count) {
 }
 
 const std::string LongReason = std::string(16384 - 13, 'x'); // "HTTP/1.1 200 " + reason = 16384
+
+// Names the case in failure messages.
+void PrintTo(const TResponseCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class HttpResponseTest : public ::testing::TestWithParam<TResponseCase> {};
 

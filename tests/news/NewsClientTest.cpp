@@ -3,11 +3,15 @@
 #include "news/NewsClient.h"
 #include "FakeNewsService.h"
 #include "NewsTestSupport.h"
+#include "branding/BrandingSettings.h"
 #include "branding/BrandingValues.h"
 #include "net/HttpClient.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -30,25 +34,19 @@ struct TOutcome {
 
 class NewsClientTest : public testing::Test {
 protected:
-    NewsClientTest() {
-        values.BranderType = "Gold";
-        values.BranderCode = "VM01";
-        values.GoldPublID = "pub7";
-        values.GoldNewsBaseURL = service.Url("/news/");
-    }
+    NewsClientTest() { request = {"BG", "pub7", "VM01", service.Url("/news/")}; }
 
-    TOutcome Run(TOp op, bool silent = false, const std::string &tierCode = "BG") {
+    TOutcome Run(TOp op, bool silent = false) {
         TOutcome out;
         switch (op) {
         case TOp::List:
-            out.result = GetNewsList(client, values, "pub7", "VM01", tierCode, NewsTarget, out.list);
+            out.result = GetNewsList(client, request, out.list);
             break;
         case TOp::Last:
-            out.result = GetLastNewsCode(client, values, "pub7", "VM01", tierCode, NewsTarget, out.newsId,
-                                         out.title, silent);
+            out.result = GetLastNewsCode(client, request, silent, out.newsId, out.title);
             break;
         case TOp::Details:
-            out.result = GetNewsDetails(client, values, "pub7", "VM01", tierCode, NewsTarget, "12", out.html);
+            out.result = GetNewsDetails(client, request, "12", out.html);
             break;
         }
         return out;
@@ -63,7 +61,7 @@ protected:
 
     TFakeNewsService service;
     THttpClient client{SystemClock(), 5000};
-    TBrandingValues values;
+    TNewsRequest request;
 };
 
 TEST_F(NewsClientTest, EachRequestPostsItsSixFieldsInOrder) {
@@ -101,7 +99,7 @@ TEST_F(NewsClientTest, BaseUrlGetsOneSlashAndNoOtherNormalisation) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.base);
-        values.GoldNewsBaseURL = c.base;
+        request.BaseUrl = c.base;
         EXPECT_TRUE(Run(TOp::List).result.Ok);
     }
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/news/getlastnews.php", "/news/getlastnews.php",
@@ -112,7 +110,7 @@ TEST_F(NewsClientTest, BaseUrlGetsOneSlashAndNoOtherNormalisation) {
 
 TEST_F(NewsClientTest, EmptyBaseUrlFailsWithTheAccessMessage) {
     EXPECT_EQ(NewsServiceUrl("", "getlastnews.php"), "/getlastnews.php");
-    values.GoldNewsBaseURL.clear();
+    request.BaseUrl.clear();
     for (TOp op : {TOp::List, TOp::Last, TOp::Details}) {
         SCOPED_TRACE(Name(op));
         const TOutcome out = Run(op);
@@ -122,58 +120,86 @@ TEST_F(NewsClientTest, EmptyBaseUrlFailsWithTheAccessMessage) {
     EXPECT_TRUE(service.Requests().empty());
 }
 
-TEST_F(NewsClientTest, TierCodeSelectsTheBaseUrl) {
-    values.MasterNewsBaseURL = service.Url("/m/");
-    values.PlatinumNewsBaseURL = service.Url("/p");
-    values.GoldNewsBaseURL = service.Url("/g/");
-    for (const char *code : {"BM", "BP", "BG"})
-        EXPECT_TRUE(Run(TOp::List, false, code).result.Ok) << code;
-    // A code outside the table has no base URL: the request cannot go out.
-    for (const char *code : {"bg", "BF", ""})
-        EXPECT_EQ(Run(TOp::List, false, code).result.Message, AccessText) << code;
-    EXPECT_EQ(Paths(),
-              (std::vector<std::string>{"/m/getlastnews.php", "/p/getlastnews.php", "/g/getlastnews.php"}));
-}
-
-TEST(NewsTier, RowsOfTheTableAndBrandersWithoutNews) {
+// The brand's tier row names the code, publisher id and service of each request.
+TEST_F(NewsClientTest, EachTierAsksItsOwnServiceAsItsOwnPublisher) {
     TBrandingValues values;
+    values.BranderCode = "VM02";
     values.MasterPublID = "pm";
     values.PlatinumPublID = "pp";
     values.GoldPublID = "pg";
-    values.MasterNewsBaseURL = "http://m/";
-    values.PlatinumNewsBaseURL = "http://p/";
-    values.GoldNewsBaseURL = "http://g/";
+    values.MasterNewsBaseURL = service.Url("/m/");
+    values.PlatinumNewsBaseURL = service.Url("/p");
+    values.GoldNewsBaseURL = service.Url("/g/");
     const struct {
         const char *type;
-        const char *code; // nullptr: no row
+        const char *code;
         const char *publisher;
-        const char *base;
+        const char *path;
     } cases[] = {
-        {"Master", "BM", "pm", "http://m/"}, {"Platinum", "BP", "pp", "http://p/"},
-        {"Gold", "BG", "pg", "http://g/"},   {"Free", nullptr, "", ""},
-        {"gold", nullptr, "", ""},           {"MASTER", nullptr, "", ""},
-        {"Gold ", nullptr, "", ""},          {"", nullptr, "", ""},
+        {"Master", "BM", "pm", "/m/getlastnews.php"},
+        {"Platinum", "BP", "pp", "/p/getlastnews.php"},
+        {"Gold", "BG", "pg", "/g/getlastnews.php"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         values.BranderType = c.type;
-        const auto tier = FindNewsTier(values);
-        ASSERT_EQ(tier.has_value(), c.code != nullptr);
-        EXPECT_EQ(FindNewsRequestTier(values).has_value(), c.code != nullptr);
-        if (!tier)
-            continue;
-        EXPECT_EQ(tier->Code, c.code);
-        EXPECT_EQ(tier->PublisherId, c.publisher);
-        EXPECT_EQ(tier->BaseUrl, c.base);
-        EXPECT_EQ(NewsBaseUrlForTierCode(c.code, values), c.base);
+        const std::optional<TNewsRequest> tierRequest = NewsRequestFor(values);
+        ASSERT_TRUE(tierRequest.has_value());
+        request = *tierRequest;
+        EXPECT_TRUE(Run(TOp::List).result.Ok);
+        const auto requests = service.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().path, c.path);
+        EXPECT_EQ(requests.back().fields, ExpectedFields(c.publisher, "VM02", c.code, {"conttype", "all"}));
     }
-    EXPECT_EQ(NewsBaseUrlForTierCode("BF", values), "");
+}
 
-    // Without its publisher id the row exists but no request is made.
-    values.BranderType = "Platinum";
-    values.PlatinumPublID.clear();
-    EXPECT_TRUE(FindNewsTier(values).has_value());
-    EXPECT_FALSE(FindNewsRequestTier(values).has_value());
+// One table decides both the News button and whether, and as whom, a request is made.
+TEST(NewsTier, TheButtonAndTheRequestsFollowOneTable) {
+    const struct {
+        const char *type;
+        bool withPublisher; // the tier's own publisher id is set
+        bool withBaseUrl;   // and its news base URL
+        bool button;
+        bool request;
+    } cases[] = {
+        {"Master", true, true, true, true},     {"Master", false, true, false, false},
+        {"Master", true, false, false, true},   {"Platinum", true, true, true, true},
+        {"Platinum", true, false, false, true}, {"Gold", true, true, true, true},
+        {"Gold", false, true, false, false},    {"Free", true, true, true, false},
+        {"Free", false, true, false, false},    {"gold", true, true, false, false},
+        {"MASTER", true, true, false, false},   {"Gold ", true, true, false, false},
+        {"", true, true, false, false},
+    };
+    using TPair = std::tuple<const char *, std::string TBrandingValues::*, std::string TBrandingValues::*>;
+    const TPair pairs[] = {
+        {"Master", &TBrandingValues::MasterPublID, &TBrandingValues::MasterNewsBaseURL},
+        {"Platinum", &TBrandingValues::PlatinumPublID, &TBrandingValues::PlatinumNewsBaseURL},
+        {"Gold", &TBrandingValues::GoldPublID, &TBrandingValues::GoldNewsBaseURL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.type + "\"" + (c.withPublisher ? "" : " without publisher id") +
+                     (c.withBaseUrl ? "" : " without base URL"));
+        TBrandingValues values;
+        values.BranderType = c.type;
+        values.BranderCode = "VM03";
+        // Every pair is filled but the tier's own one (Free's is Master's) loses what the case says.
+        const std::string own = std::string(c.type) == "Free" ? "Master" : c.type;
+        for (const auto &[name, publisher, base] : pairs) {
+            const bool isOwn = own == name;
+            values.*publisher = isOwn && !c.withPublisher ? "" : std::string("pub-") + name;
+            values.*base = isOwn && !c.withBaseUrl ? "" : std::string("http://news.example/") + name;
+        }
+        EXPECT_EQ(NewsButtonVisibleFor(values), c.button);
+        const std::optional<TNewsRequest> request = NewsRequestFor(values);
+        ASSERT_EQ(request.has_value(), c.request);
+        if (!request)
+            continue;
+        EXPECT_EQ(request->PublisherId, "pub-" + own);
+        EXPECT_EQ(request->BaseUrl, c.withBaseUrl ? "http://news.example/" + own : "");
+        EXPECT_EQ(request->ProductCode, "VM03");
+        EXPECT_EQ(request->Target, "UA");
+    }
 }
 
 TEST_F(NewsClientTest, ListRepliesAppendTheirRecords) {
@@ -339,46 +365,17 @@ TEST_F(NewsClientTest, BrokenExchangesReadAsAnEmptyReply) {
         EXPECT_EQ(served.list, TNewsList{"kept^Kept^D0"});
         EXPECT_EQ(served.title, "caller");
 
-        values.GoldNewsBaseURL = refusing.Url("/news/");
+        request.BaseUrl = refusing.Url("/news/");
         const TOutcome refused = Run(op);
         EXPECT_FALSE(refused.result.Ok);
         EXPECT_EQ(refused.result.Message, AccessText);
-        values.GoldNewsBaseURL = service.Url("/news/");
+        request.BaseUrl = service.Url("/news/");
     }
     EXPECT_EQ(service.Requests().size(), 3u);
     // The client is usable again afterwards.
     service.Reply("OK\xAF"
                   "1^T^D");
     EXPECT_EQ(Run(TOp::List).list.size(), 2u);
-}
-
-TEST_F(NewsClientTest, MessageBoxFormShowsOneWarning) {
-    TRecordingMessageBox messages;
-    TNewsList list;
-    std::string newsId, title, html;
-    service.Reply("INVALIDUSER");
-    EXPECT_FALSE(GetNewsList(client, values, "pub7", "VM01", "BG", NewsTarget, list, messages));
-    service.Reply("INVALIDNEWS");
-    EXPECT_FALSE(GetNewsDetails(client, values, "pub7", "VM01", "BG", NewsTarget, "3", html, messages));
-    service.Reply("INVALIDNEWS"); // no message for the newest message
-    EXPECT_FALSE(
-        GetLastNewsCode(client, values, "pub7", "VM01", "BG", NewsTarget, newsId, title, false, messages));
-    service.Reply("INVALIDUSER"); // silent
-    EXPECT_FALSE(
-        GetLastNewsCode(client, values, "pub7", "VM01", "BG", NewsTarget, newsId, title, true, messages));
-    service.Reply("4^Four\xAFOK");
-    EXPECT_TRUE(
-        GetLastNewsCode(client, values, "pub7", "VM01", "BG", NewsTarget, newsId, title, false, messages));
-    EXPECT_EQ(newsId, "4");
-    EXPECT_EQ(title, "Four");
-
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, UserText);
-    EXPECT_EQ(messages.shown[1].text, NewsText);
-    for (const auto &box : messages.shown) {
-        EXPECT_EQ(box.kind, TMsgKind::Warning);
-        EXPECT_EQ(box.buttons, TMsgButtons::Ok);
-    }
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/MessageBox.h"
-
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -52,21 +50,6 @@ public:
 private:
     int FSocket;
     int FPort = 0;
-};
-
-struct TShownBox {
-    TMsgKind kind;
-    std::string text;
-    TMsgButtons buttons;
-};
-
-class TRecordingMessageBox final : public IMessageBox {
-public:
-    bool Show(TMsgKind kind, const std::string &text, TMsgButtons buttons) override {
-        shown.push_back({kind, text, buttons});
-        return true;
-    }
-    std::vector<TShownBox> shown;
 };
 
 } // namespace newstest

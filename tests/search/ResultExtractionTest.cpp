@@ -1,5 +1,6 @@
 #include "search/ResultExtraction.h"
 
+#include "tests/support/CaseName.h"
 #include "utils/WorkBuffer.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "d\xff",
                               "abcd"},
                     TTextCase{"a  b", "a b"}, TTextCase{"a   b", "a  b"}, TTextCase{"a    b", "a  b"},
-                    TTextCase{"a <b></b> b", "a b"}, TTextCase{"", ""}));
+                    TTextCase{"a <b></b> b", "a b"}, TTextCase{"", ""}),
+    [](const auto &info) { return CaseName(info.index, info.param.in); });
 
 class ExtractDomainTest : public testing::TestWithParam<TTextCase> {};
 
@@ -165,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TTextCase{"HTTP://HOST/x", "HTTP:"},
                     TTextCase{"http://user@host.example/x", "http://user@host.example"},
                     TTextCase{"http://a.example/r?u=http://b.example/", "http://a.example"},
-                    TTextCase{"http://a^%^b/c", "http://ahttp://b"}, TTextCase{"", ""}));
+                    TTextCase{"http://a^%^b/c", "http://ahttp://b"}, TTextCase{"", ""}),
+    [](const auto &info) { return CaseName(info.index, info.param.in); });
 
 } // namespace

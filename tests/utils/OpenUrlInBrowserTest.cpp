@@ -55,6 +55,8 @@ TEST(OpenUrlInBrowser, AddressIsTheWholeParameterString) {
         {"http://a b/c;d$(rm -rf x)'\"", {"http://a b/c;d$(rm -rf x)'\""}},
         {"http://host/x?y=1&z=2", {"http://host/x?y=1&z=2"}},
         {" ", {" "}},
+        // The settings' Windows-1252 reaches a UTF-8 desktop intact: as UTF-8, percent-encoded.
+        {"http://x/caf\xE9?q=\x80&r=%41\xFF", {"http://x/caf%C3%A9?q=%E2%82%AC&r=%41%C3%BF"}},
         // An empty Make Money or Help address: an empty parameter string is no argument at all.
         {"", {}},
     };
@@ -96,6 +98,18 @@ TEST(OpenUrlInBrowser, WithoutARegisteredBrowserTheGenericOpenersAreTried) {
     TRecordingStarter starter;
     EXPECT_TRUE(OpenUrlInBrowser("http://x/", browsers, starter));
     EXPECT_EQ(starter.starts.size(), 1u);
+}
+
+TEST(XdgShellOpener, HandsXdgOpenTheAddressAsUtf8) {
+    TRecordingStarter starter;
+    TXdgShellOpener opener(starter);
+    opener.Open("http://forum.example/caf\xE9 \x93quoted\x94");
+    opener.Open("mailto:a@b.example");
+    ASSERT_EQ(starter.starts.size(), 2u);
+    EXPECT_EQ(starter.starts[0].program, "xdg-open");
+    EXPECT_EQ(starter.starts[0].arguments,
+              std::vector<std::string>{"http://forum.example/caf%C3%A9 %E2%80%9Cquoted%E2%80%9D"});
+    EXPECT_EQ(starter.starts[1].arguments, std::vector<std::string>{"mailto:a@b.example"});
 }
 
 // The real starter must hand each argument over verbatim: a shell would split or expand these.

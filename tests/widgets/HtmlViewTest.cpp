@@ -1,4 +1,5 @@
 #include "widgets/HtmlView.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/TempDir.h"
 #include "tests/widgets/Fakes.h"
 #include "widgets/PageControl.h"
@@ -83,8 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // survive the way to the desktop.
                       TLinkCase{"https://offer.example/%D0%BD%D0%B0?q=%C3%A9", true},
                       TLinkCase{"https://offer.example/a b", true, "https://offer.example/a%20b"},
+                      TLinkCase{"https://offer.example/caf\xE9", true, "https://offer.example/caf%C3%A9"},
                       TLinkCase{"file:///etc/passwd", false}, TLinkCase{"javascript:alert(1)", false},
-                      TLinkCase{"offers.html", false}));
+                      TLinkCase{"offers.html", false}),
+    [](const auto &info) { return CaseName(info.index, info.param.href); });
 
 TEST(PageControl, HiddenTabsKeepTheirPagesUsable) {
     TSkinPageControl pages;

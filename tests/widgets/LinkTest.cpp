@@ -1,3 +1,4 @@
+#include "tests/support/CaseName.h"
 #include "tests/widgets/Fakes.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/ListView.h"
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(ListView, LinkCellTextTest,
                                            TLinkTextCase{"MAILTO:admin@forum.example", false},
                                            TLinkTextCase{"<a href=\"http://x\">x</a>", false},
                                            TLinkTextCase{"Gardening forum", false},
-                                           TLinkTextCase{"12", false}, TLinkTextCase{"", false}));
+                                           TLinkTextCase{"12", false}, TLinkTextCase{"", false}),
+                         [](const auto &info) { return CaseName(info.index, info.param.text); });
 
 class ListViewTest : public ::testing::Test {
 protected:

@@ -1,13 +1,20 @@
 #include "widgets/MsgMain.h"
+#include "widgets/SkinFrame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -18,28 +25,43 @@ struct TSeenBox {
     QMessageBox::StandardButtons buttons;
     QString text;
     QString title;
+    bool frameless = false; // the window manager draws no frame, so adds no buttons
+    QString caption;        // the skinned frame's caption
+    bool closeButton = false;
 };
 
-// Answers the next modal box with answer; closes it anyway after a few seconds so no test hangs.
-void AnswerNextBox(QMessageBox::StandardButton answer, TSeenBox &seen) {
+// Answers the next modal box by answer() (a click on one of its buttons, say); closes it anyway
+// after a few seconds so no test hangs.
+void AnswerNextBox(std::function<void(QDialog &window, QMessageBox &box)> answer, TSeenBox &seen) {
     auto *poll = new QTimer(qApp);
     auto deadline = std::make_shared<QDeadlineTimer>(5000);
     QObject::connect(poll, &QTimer::timeout, [poll, deadline, answer, &seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *box = window ? window->findChild<QMessageBox *>() : nullptr;
         if (box) {
-            seen = {true, box->icon(), box->standardButtons(), box->text(), box->windowTitle()};
-            box->button(answer)->click();
+            auto *frame = window->findChild<TSkinDialogFrame *>();
+            seen = {true,
+                    box->icon(),
+                    box->standardButtons(),
+                    box->text(),
+                    window->windowTitle(),
+                    window->windowFlags().testFlag(Qt::FramelessWindowHint),
+                    frame ? frame->Caption()->text() : QString(),
+                    frame && frame->CloseButton()};
+            answer(*window, *box);
         } else if (!deadline->hasExpired()) {
             return;
-        } else {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *stray = qobject_cast<QMessageBox *>(w))
-                    stray->reject();
+        } else if (window) {
+            window->reject();
         }
         poll->deleteLater();
         poll->stop();
     });
     poll->start(10);
+}
+
+void AnswerNextBox(QMessageBox::StandardButton answer, TSeenBox &seen) {
+    AnswerNextBox([answer](QDialog &, QMessageBox &box) { box.button(answer)->click(); }, seen);
 }
 
 struct TBoxCase {
@@ -74,6 +96,10 @@ TEST_P(MsgMainTest, ShowsTheKindAndButtonsAndReportsTheAnswer) {
     EXPECT_EQ(seen.title, QStringLiteral("Vellmark 2.0"));
     // Windows-1252 text, shown as plain text.
     EXPECT_EQ(seen.text, QString::fromUtf8("There is no update <b>now</b> \xe2\x80\x93 try later."));
+    // The frame as laid out: the title and a close button, nothing a window manager would add.
+    EXPECT_TRUE(seen.frameless);
+    EXPECT_EQ(seen.caption, QStringLiteral("Vellmark 2.0"));
+    EXPECT_TRUE(seen.closeButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,5 +113,58 @@ INSTANTIATE_TEST_SUITE_P(
                                QMessageBox::Cancel, QMessageBox::Information,
                                QMessageBox::Ok | QMessageBox::Cancel, false}),
     [](const auto &info) { return info.param.name; });
+
+// The caption's close button, and a close by the window manager, answer as Escape does.
+TEST(MsgMain, ClosingTheFrameAnswersAsEscape) {
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Shop [*][*] Pro v2.0")); // as set for "Shop [*] Pro"
+    TMsgMain msgMain(&owner);
+    const struct {
+        TMsgButtons buttons;
+        bool byCaption;
+        bool answer;
+    } cases[] = {
+        {TMsgButtons::OkCancel, true, false},
+        {TMsgButtons::OkCancel, false, false},
+        {TMsgButtons::Ok, true, true},
+    };
+    for (const auto &c : cases) {
+        TSeenBox seen;
+        AnswerNextBox(
+            [&c](QDialog &window, QMessageBox &) {
+                if (c.byCaption)
+                    window.findChild<TSkinDialogFrame *>()->CloseButton()->click();
+                else
+                    window.close();
+            },
+            seen);
+        EXPECT_EQ(msgMain.Show(TMsgKind::Information, "Leave?", c.buttons), c.answer);
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.caption, QStringLiteral("Shop [*] Pro v2.0"));
+    }
+}
+
+// Without a frame of the window manager's, the caption is where the user takes the dialog to move it.
+TEST(SkinDialogFrame, DraggingTheCaptionMovesTheDialog) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("About..."));
+    auto *client = new QWidget;
+    client->setFixedSize(200, 100);
+    auto *frame = new TSkinDialogFrame(dialog, client, false);
+    dialog.move(100, 100);
+    dialog.show();
+    QApplication::processEvents();
+    const QPoint start = dialog.pos();
+    QWidget *caption = frame->Caption();
+    const QPoint grip = caption->rect().center();
+    QTest::mousePress(caption, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)),
+                     QPointF(caption->mapToGlobal(grip) + QPoint(30, 20)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(caption, &move);
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
+    EXPECT_EQ(dialog.size(), QSize(202, 100 + TSkinDialogFrame::CaptionHeight + 2));
+}
 
 } // namespace

@@ -1,10 +1,210 @@
-// The built-in skin is what every skin is measured by: the allow-list keeps all of it.
+// What both skins, the built-in one and the demo brand's, must draw for the keyboard and the
+// lists: a mark on the focused button, the scroll bar's handle between its arrows, the skin's
+// selection colour in every list, and readable links in a selected row.
 #include "widgets/Skin.h"
 #include "branding/SkinFile.h"
+#include "tests/widgets/Fakes.h"
+#include "widgets/ListView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <memory>
+#include <ostream>
+
 namespace {
+
+struct TSkinCase {
+    const char *name;
+    QString (*sheet)();
+};
+
+QString DemoSkin() {
+    QFile file(QStringLiteral(VELLMARK_DEMO_DIR "/brand/skin.qss"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+void PrintTo(const TSkinCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SkinTest : public ::testing::TestWithParam<TSkinCase> {
+protected:
+    // A window drawing from the skin, as the main window and its dialogs do.
+    void SetUp() override {
+        FWindow = std::make_unique<QWidget>();
+        FWindow->setObjectName(QStringLiteral("TfrmMain"));
+        TSkinData skin;
+        skin.Replace(GetParam().sheet());
+        skin.Apply(*FWindow);
+        FWindow->resize(600, 400);
+    }
+    void Show() {
+        FWindow->show();
+        QApplication::setActiveWindow(FWindow.get());
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> FWindow;
+};
+
+TEST_P(SkinTest, TheFocusedButtonShowsAMark) {
+    auto *plain = new QPushButton(QStringLiteral("Search"), FWindow.get());
+    auto *focused = new QPushButton(QStringLiteral("Search"), FWindow.get());
+    plain->setGeometry(10, 10, 65, 25);
+    focused->setGeometry(100, 10, 65, 25);
+    Show();
+    // Focused by a click, not by Tab: the mark shows however the focus came.
+    focused->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(focused->hasFocus());
+    EXPECT_NE(focused->grab().toImage(), plain->grab().toImage());
+    plain->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_NE(focused->grab().toImage(), plain->grab().toImage());
+}
+
+// A scroll bar that tells where its parts are drawn.
+class TScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+    QRect Part(QStyle::SubControl part) const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+    }
+};
+
+TEST_P(SkinTest, TheScrollBarHandleSlidesBetweenItsArrows) {
+    for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+        auto *bar = new TScrollBar(orientation, FWindow.get());
+        bar->setGeometry(orientation == Qt::Vertical ? QRect(10, 10, 19, 200) : QRect(40, 10, 200, 19));
+        bar->setRange(0, 100);
+        bar->setPageStep(20);
+        Show();
+        for (const int value : {0, 50, 100}) {
+            SCOPED_TRACE(std::string(orientation == Qt::Vertical ? "vertical at " : "horizontal at ") +
+                         std::to_string(value));
+            bar->setValue(value);
+            const auto rect = [&](QStyle::SubControl part) { return bar->Part(part); };
+            const QRect handle = rect(QStyle::SC_ScrollBarSlider);
+            const QRect back = rect(QStyle::SC_ScrollBarSubLine);
+            const QRect forward = rect(QStyle::SC_ScrollBarAddLine);
+            ASSERT_FALSE(handle.isEmpty());
+            ASSERT_FALSE(back.isEmpty());
+            ASSERT_FALSE(forward.isEmpty());
+            EXPECT_FALSE(handle.intersects(back)) << "handle over the first arrow";
+            EXPECT_FALSE(handle.intersects(forward)) << "handle over the second arrow";
+            EXPECT_TRUE(bar->rect().contains(back));
+            EXPECT_TRUE(bar->rect().contains(forward));
+        }
+    }
+}
+
+// Colours as drawn: anti-aliasing and gradients may move a channel by a step or two.
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+}
+
+int Distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The pixel of area that differs most from background: the text's own colour.
+QColor Farthest(const QImage &image, const QRect &area, QColor background) {
+    QColor farthest = background;
+    int distance = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int d = Distance(pixel, background);
+            if (d > distance) {
+                distance = d;
+                farthest = pixel;
+            }
+        }
+    return farthest;
+}
+
+TEST_P(SkinTest, EveryListSelectsInTheSkinsColour) {
+    // The results table follows the skin; the News window's list must look the same.
+    TRecordingShellOpener shell;
+    auto *table = new TSkinListView(shell, FWindow.get());
+    table->setObjectName(QStringLiteral("lvwResults"));
+    table->SetColumns({{QStringLiteral("Title"), 200}});
+    table->setGeometry(10, 10, 250, 120);
+    auto *tree = new QTreeWidget(FWindow.get());
+    tree->setObjectName(QStringLiteral("lvwItems"));
+    tree->setColumnCount(1);
+    tree->setGeometry(300, 10, 250, 120);
+    for (int row = 0; row < 3; ++row) {
+        table->AddRow({QStringLiteral("  ")});
+        new QTreeWidgetItem(tree, {QStringLiteral("  ")});
+    }
+    table->selectRow(1);
+    tree->setCurrentItem(tree->topLevelItem(1));
+    Show();
+    for (QWidget *list : {static_cast<QWidget *>(table), static_cast<QWidget *>(tree)}) {
+        list->setFocus();
+        QApplication::processEvents();
+        const QImage tableImage = table->viewport()->grab().toImage();
+        const QImage treeImage = tree->viewport()->grab().toImage();
+        const QRect tableRow = table->visualRect(table->model()->index(1, 0));
+        const QRect treeRow = tree->visualItemRect(tree->topLevelItem(1));
+        const QColor treeSelection = treeImage.pixelColor(treeRow.left() + 150, treeRow.center().y());
+        const QColor tableSelection = tableImage.pixelColor(tableRow.left() + 150, tableRow.center().y());
+        EXPECT_TRUE(Near(treeSelection, tableSelection))
+            << "with the focus on " << list->objectName().toStdString() << ": "
+            << treeSelection.name().toStdString() << " against " << tableSelection.name().toStdString();
+    }
+}
+
+TEST_P(SkinTest, ALinkInASelectedRowTakesTheSelectionsTextColour) {
+    TRecordingShellOpener shell;
+    auto *table = new TSkinListView(shell, FWindow.get());
+    table->SetColumns({{QStringLiteral("Title"), 120}, {QStringLiteral("URL Domain"), 200}});
+    table->setGeometry(10, 10, 350, 120);
+    for (int row = 0; row < 2; ++row)
+        table->AddRow({QStringLiteral("HHHH"), QStringLiteral("http://forum.example")});
+    Show();
+    table->setFocus();
+    table->selectRow(1);
+    QApplication::processEvents();
+    const QImage image = table->viewport()->grab().toImage();
+    const auto textColour = [&](int row, int column) {
+        const QRect cell = table->visualRect(table->model()->index(row, column));
+        const QColor background = image.pixelColor(cell.right() - 2, cell.center().y());
+        const QRect text = column == 1 ? table->LinkRect(row, column) : cell.adjusted(2, 2, -2, -2);
+        return Farthest(image, text, background);
+    };
+    // Unselected, the link stands out from the plain text; selected, both take the selection's
+    // text colour, so the link reads on the selection's background.
+    const QColor link = textColour(0, 1);
+    const QColor selectedLink = textColour(1, 1);
+    const QColor selectedText = textColour(1, 0);
+    EXPECT_FALSE(Near(link, textColour(0, 0)));
+    EXPECT_LT(Distance(selectedLink, selectedText), Distance(selectedLink, link))
+        << selectedLink.name().toStdString() << ": the text is " << selectedText.name().toStdString()
+        << ", the link " << link.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, SkinTest,
+                         ::testing::Values(TSkinCase{"BuiltIn", BuiltInSkin},
+                                           TSkinCase{"DemoBrand", DemoSkin}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Skin, TheBuiltInSkinComesThroughTheAllowListWhole) {
     const std::string sheet = BuiltInSkin().toStdString();

@@ -1,0 +1,22 @@
+# Fails when a test of the build shows up in the listing with its parameter's bytes or as a bare
+# index: ctest -R and the test history need names a person can read and that stay the same.
+execute_process(COMMAND ${CTEST} -N --test-dir ${BUILD_DIR}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed:\n${listing}")
+endif()
+string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" tests "${listing}")
+list(LENGTH tests count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no tests listed:\n${listing}")
+endif()
+set(bad "")
+foreach(test IN LISTS tests)
+  if(test MATCHES "GetParam\\(\\)|TypeParam|byte object|/[0-9]+$")
+    string(APPEND bad "  ${test}\n")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "tests without a readable name:\n${bad}")
+endif()
+message(STATUS "${count} tests, every name readable")
