@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # Debian packages needed to build, run and test; bench and fuzz add their own below.
 PACKAGES := build-essential cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libssl-dev \
             libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev p7zip-full fonts-dejavu-core \
-            libinih-dev locales libcsv-dev libarchive-dev desktop-file-utils appstream dpkg-dev
+            libinih-dev locales libcsv-dev libarchive-dev desktop-file-utils appstream dpkg-dev lintian
 BENCH_PACKAGES := libbenchmark-dev curl xvfb xdotool imagemagick x11-utils python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 

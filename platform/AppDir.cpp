@@ -111,15 +111,21 @@ std::string DefaultStateHome() {
 
 TAppDirectory::TAppDirectory(std::string programDir, std::optional<bool> writable, std::string stateHome)
     : FProgramDir(WithSlash(std::move(programDir))) {
-    FRedirected = !writable.value_or(UserMayWrite(FProgramDir));
+    struct stat marker {};
+    FPackageManaged = lstat(ProgramFile(PackageMarkerFileName).c_str(), &marker) == 0 && S_ISREG(marker.st_mode);
+    FRedirected = FPackageManaged || !writable.value_or(UserMayWrite(FProgramDir));
     if (stateHome.empty())
         stateHome = DefaultStateHome();
     std::error_code error;
     std::string real = std::filesystem::weakly_canonical(FProgramDir, error).string();
     if (error || real.empty())
         real = FProgramDir;
-    if (!stateHome.empty())
-        FUserDir = WithoutSlash(stateHome) + "/vellmark/" + CopyIdFor(real) + "/";
+    if (stateHome.empty())
+        return;
+    FStateRoot = WithoutSlash(stateHome);
+    FVellmarkDir = FStateRoot + "/vellmark";
+    FCopyDir = FVellmarkDir + "/" + CopyIdFor(real);
+    FUserDir = FCopyDir + "/";
 }
 
 TAppDirectory TAppDirectory::ForRunningProgram() {
@@ -137,37 +143,26 @@ std::string TAppDirectory::WritableFile(std::string_view name) const {
         throw EFileError("No folder for this user's files: neither XDG_STATE_HOME nor a home folder is set");
     // The state root is the user's own (XDG_STATE_HOME may well be a link); below it, every
     // folder is ours, owner-only and never a link.
-    const std::string copyDir = WithoutSlash(FUserDir);
-    const std::string vellmarkDir = copyDir.substr(0, copyDir.rfind('/'));
-    const std::string stateRoot = vellmarkDir.substr(0, vellmarkDir.rfind('/'));
     std::error_code error;
-    if (!std::filesystem::is_directory(stateRoot, error)) {
-        std::filesystem::create_directories(stateRoot, error);
+    if (!std::filesystem::is_directory(FStateRoot, error)) {
+        std::filesystem::create_directories(FStateRoot, error);
         if (error)
-            throw EFileError("Cannot create folder \"" + stateRoot + "\": " + error.message());
-        chmod(stateRoot.c_str(), 0700);
+            throw EFileError("Cannot create folder \"" + FStateRoot + "\": " + error.message());
+        chmod(FStateRoot.c_str(), 0700);
     }
-    MakeOwnDir(vellmarkDir);
-    MakeOwnDir(copyDir);
+    MakeOwnDir(FVellmarkDir);
+    MakeOwnDir(FCopyDir);
     return FUserDir + std::string(name);
 }
 
 std::optional<std::string> TAppDirectory::UserFile(std::string_view name) const {
     if (!FRedirected || FUserDir.empty())
         return std::nullopt;
-    const std::string copyDir = WithoutSlash(FUserDir);
-    const std::string vellmarkDir = copyDir.substr(0, copyDir.rfind('/'));
-    if (CheckOwnDir(vellmarkDir) != TDirState::Ours || CheckOwnDir(copyDir) != TDirState::Ours)
+    if (CheckOwnDir(FVellmarkDir) != TDirState::Ours || CheckOwnDir(FCopyDir) != TDirState::Ours)
         return std::nullopt;
     const std::string path = FUserDir + std::string(name);
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return path;
-}
-
-std::string TAppDirectory::ReadableFile(std::string_view name) const {
-    if (std::optional<std::string> own = UserFile(name))
-        return *own;
-    return ProgramFile(name);
 }

@@ -80,8 +80,9 @@ void TSearchDriver::RunSearch() {
         bool downloaded = false;
         try {
             downloaded = FFetcher.DownloadPage(url, page);
-        } catch (const EFileError &) {
-            FView.SetMainStatusText(DownloadFileErrorText);
+        } catch (const EFileError &error) {
+            // The reason names the file or folder, which the user can then set right.
+            FView.SetMainStatusText(DownloadFileErrorText + std::string(error.what()));
             return;
         }
 

@@ -10,9 +10,8 @@ class TRandomGenerator;
 // Status texts of the search as a whole.
 inline constexpr const char *ProcessAbortedText = "Proccess aborted by user.";
 inline constexpr const char *ProcessCompletedText = "Process completed successfully!";
-// The search ends with this when no download file can be created in the application directory.
-inline constexpr const char *DownloadFileErrorText =
-    "Search ended: the download file could not be created in the application folder.";
+// The search ends with this, followed by the reason, when no download file can be created.
+inline constexpr const char *DownloadFileErrorText = "Search ended: ";
 // Pages failing one after another end the search after this many.
 inline constexpr int MaxFailedPagesInRow = 3;
 

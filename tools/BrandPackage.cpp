@@ -30,6 +30,7 @@ constexpr const char *PublisherContact = "Vellmark Software <packages@vellmark.c
 constexpr std::size_t MaxPackageIniBytes = 64u << 10;
 constexpr std::size_t MaxNameLength = 40;
 constexpr std::size_t MaxLauncherNameLength = 100;
+constexpr std::size_t MaxRevisionDigits = 6;
 const int IconSizes[] = {16, 32, 48, 64, 128, 256};
 
 void Say(const std::string &message) {
@@ -169,6 +170,51 @@ std::optional<std::string> LibraryDepends(const std::vector<fs::path> &binaries,
     return std::string(TrimBlanks(run.out.substr(prefix.size(), run.out.find('\n') - prefix.size())));
 }
 
+// Why name cannot be the brand's: another package installed or known to apt under it, or a command
+// of that name that is not this brand's link; nothing when it is free (or this brand's own).
+std::optional<std::string> NameTakenBy(const std::string &name) {
+    const std::string command = "/usr/bin/" + name;
+    const std::string ownProgram = "/opt/" + name + "/vellmark";
+    const TProcessResult installed = RunProcess("dpkg-query", {"-W", "-f=${Status}", name});
+    if (installed.status == 0 && installed.out.find("installed") != std::string::npos) {
+        // An earlier package of this brand is an upgrade's starting point, not a clash.
+        const TProcessResult owner = RunProcess("dpkg", {"-S", ownProgram});
+        if (owner.status != 0 || owner.out.rfind(name + ":", 0) != 0)
+            return "the installed package " + name;
+    }
+    const TProcessResult known = RunProcess("apt-cache", {"policy", name});
+    for (const std::string &line : SplitLines(known.out)) {
+        // The version table's sources: an archive's Packages index, or dpkg's status for what is
+        // installed (judged above).
+        if (line.find(" Packages") != std::string::npos &&
+            line.find("/var/lib/dpkg/status") == std::string::npos)
+            return "a package of that name in the system's archives";
+    }
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(command, error)) &&
+        !(fs::is_symlink(command, error) && fs::read_symlink(command, error) == ownProgram))
+        return "the command " + command;
+    return std::nullopt;
+}
+
+// The package's files get the modes a package should have, whatever the umask they were made under:
+// folders and programs 0755, everything else 0644.
+void SetPackageModes(const fs::path &stage) {
+    std::error_code error;
+    fs::permissions(stage, fs::perms(0755), error);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(stage, error)) {
+        if (entry.is_symlink(error))
+            continue;
+        if (entry.is_directory(error)) {
+            fs::permissions(entry.path(), fs::perms(0755), error);
+        } else {
+            const bool program =
+                (entry.status(error).permissions() & fs::perms::owner_exec) != fs::perms::none;
+            fs::permissions(entry.path(), fs::perms(program ? 0755 : 0644), error);
+        }
+    }
+}
+
 } // namespace
 
 std::string PackageNameFrom(const std::string &applicationName) {
@@ -208,7 +254,20 @@ std::optional<TBrandPackage> PlanBrandPackage(const fs::path &brand, const std::
     }
 
     TBrandPackage package;
+    // A brand's own revision follows the program's version ("2.0+3"), so a changed brand installs
+    // as an upgrade of the same program version, and the next program version still sorts above.
     package.Version = AppVersion;
+    if (const auto given = keys.find("REVISION"); given != keys.end()) {
+        const std::string &revision = given->second;
+        if (revision.empty() || revision.size() > MaxRevisionDigits || revision.front() == '0' ||
+            revision.find_first_not_of("0123456789") != std::string::npos) {
+            Say(ini.string() + ": Revision \"" + revision +
+                "\" is no revision: a whole number from 1, raised for each "
+                "new package of the same program version");
+            return std::nullopt;
+        }
+        package.Version += "+" + revision;
+    }
     package.LauncherName = LauncherNameFrom(applicationName);
     if (const auto name = keys.find("NAME"); name != keys.end()) {
         package.Name = name->second;
@@ -240,6 +299,11 @@ std::optional<TBrandPackage> PlanBrandPackage(const fs::path &brand, const std::
         package.Maintainer = PublisherContact;
         Say("warning: " + ini.string() + " gives no Maintainer; the package names the publisher's contact, " +
             PublisherContact);
+    }
+    if (const std::optional<std::string> owner = NameTakenBy(package.Name)) {
+        Say("the package name \"" + package.Name + "\" is taken on this system (" + *owner +
+            "); give another as Name in the [Package] section of " + ini.string());
+        return std::nullopt;
     }
     package.AppId = "com.vellmark.brand." + ReplaceAll(package.Name, "-", "_");
     return package;
@@ -285,7 +349,7 @@ bool BuildBrandPackage(const TBrandPackage &package, const fs::path &stage, cons
     const fs::path share = stage / "usr" / "share";
     const fs::path doc = share / "doc" / package.Name;
     const std::string changelog = package.Name + " (" + package.Version + ") stable; urgency=medium\n\n  * " +
-                                  package.LauncherName + ", a copy of Vellmark " + package.Version +
+                                  package.LauncherName + ", a copy of Vellmark " + std::string(AppVersion) +
                                   " branded by its reseller.\n\n -- " + package.Maintainer + "  " +
                                   ChangelogDate() + "\n";
     const std::optional<std::string> changelogGz = GzipCompress(changelog);
@@ -352,6 +416,7 @@ bool BuildBrandPackage(const TBrandPackage &package, const fs::path &stage, cons
         !WriteFile(stage / "DEBIAN" / "md5sums", md5sums))
         return false;
 
+    SetPackageModes(stage);
     const fs::path deb = outDir / (package.Name + "_" + package.Version + "_" + arch + ".deb");
     fs::create_directories(outDir, error);
     const TProcessResult built =

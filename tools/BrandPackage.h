@@ -15,7 +15,7 @@ struct TBrandPackage {
     std::string Maintainer;   // "Name <address>"
     std::string AppId;        // the launcher's desktop id and icon name
     std::string LauncherName; // UTF-8, one line
-    std::string Version;
+    std::string Version;      // the program's version, and the brand's revision when it gives one: "2.0+3"
 };
 
 // The package's name from an application name (Windows-1252): its ASCII letters and digits in lower
@@ -25,8 +25,9 @@ std::string PackageNameFrom(const std::string &applicationName);
 // ending with '-', and not the publisher's own "vellmark".
 bool IsBrandPackageName(const std::string &name);
 
-// The package plan from the brand folder's optional package.ini ([Package] Name=, Maintainer=) and
-// the settings' ApplicationName; prints why and answers nothing when it cannot be made.
+// The package plan from the brand folder's optional package.ini ([Package] Name=, Maintainer=,
+// Revision=) and the settings' ApplicationName; prints why and answers nothing when it cannot be
+// made, or when its name is another package's or command's on this system.
 std::optional<TBrandPackage> PlanBrandPackage(const std::filesystem::path &brand,
                                               const std::string &applicationName);
 

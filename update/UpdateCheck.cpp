@@ -7,6 +7,7 @@
 #include "update/DownloadToFile.h"
 #include "update/UpdateInfo.h"
 #include "utils/AppInfo.h"
+#include "utils/FileError.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -43,6 +44,10 @@ std::string UpdateOfferText(const std::string &version) {
     return UpdateOfferTextStart + version + UpdateOfferTextEnd;
 }
 
+std::string UpdateByPackageManagerText(const std::string &version) {
+    return UpdateOfferTextStart + version + UpdateByPackageManagerTextEnd;
+}
+
 TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const TAppDirectory &dir,
                                   const TMessagePump &pump) {
     const std::string localPath = dir.WritableFile(UpdateInfoFileName);
@@ -73,8 +78,17 @@ TUpdateOutcome TUpdateCheck::Run(bool silent) {
         if (closed())
             throw EUpdateCheckEnded();
     };
-    const TUpdateCheckResult result =
-        CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.Directory, pump);
+    TUpdateCheckResult result;
+    try {
+        result = CheckForUpdate(FContext.Client, FContext.BaseUrl, FContext.Directory, pump);
+    } catch (const EFileError &) {
+        // The poll's check runs at every start: a per-user folder that cannot be used (a link in
+        // its place, a home that cannot be written) must not bring an error box each time. The
+        // button's check lets it reach the user.
+        if (!silent)
+            throw;
+        return TUpdateOutcome::Unreachable;
+    }
     if (closed())
         return TUpdateOutcome::WindowClosed;
     IMessageBox &box = FContext.MessageBox;
@@ -89,6 +103,13 @@ TUpdateOutcome TUpdateCheck::Run(bool silent) {
         return TUpdateOutcome::NoUpdate;
     case TUpdateCheckResult::EKind::Offer:
         break;
+    }
+    // The updater could not change the copy: no prompt to close the program for nothing, and the
+    // poll's silent check stays silent rather than offering at every start.
+    if (FContext.Directory.Redirected()) {
+        if (!silent)
+            box.Show(TMsgKind::Information, UpdateByPackageManagerText(result.Version), TMsgButtons::Ok);
+        return TUpdateOutcome::ForAllUsers;
     }
 
     if (!box.Show(TMsgKind::Information, UpdateOfferText(result.Version), TMsgButtons::OkCancel))

@@ -29,9 +29,15 @@ inline constexpr const char *UpdateServerUnreachableText =
     "The update server could not be reached. Please try again later.";
 inline constexpr const char *UpdaterNotStartedText =
     "The updater module could not be started. Please reinstall again the current version!";
+// A copy its user cannot change (an install for all users) is updated by the package manager.
+inline constexpr const char *UpdateByPackageManagerTextEnd =
+    ") available for your application!. This copy was installed for all users: update it with the "
+    "system's package manager.";
 
 // The first prompt, quoting the server's version text as read.
 std::string UpdateOfferText(const std::string &version);
+// What a copy installed for all users says instead.
+std::string UpdateByPackageManagerText(const std::string &version);
 
 // What the server's information file says.
 struct TUpdateCheckResult {
@@ -72,6 +78,7 @@ enum class TUpdateOutcome {
     Postponed,         // Cancel at the second prompt
     UpdaterNotStarted, // the updater could not be started (warning); the window stays
     UpdaterStarted,    // the updater runs and CloseMainWindow was called
+    ForAllUsers,       // a copy its user cannot change: the package manager's advice (unless silent)
     WindowClosed       // the window closed during the check: nothing more was sent or shown
 };
 

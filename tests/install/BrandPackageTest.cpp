@@ -139,14 +139,33 @@ TEST_F(BrandPackageTest, TwoBrandsInstallSideBySide) {
 TEST_F(BrandPackageTest, NamesThatWouldNotDoAreRefusedAndNothingIsWritten) {
     const fs::path brand = DemoBrand("brand");
     const fs::path out = work.Path() / "out";
-    for (const std::string &name :
-         std::vector<std::string>{"vellmark", "a", "Upper", "under_score", "-lead", "trail-", "9lives",
-                                  std::string(41, 'x'), "dots.too"}) {
-        SCOPED_TRACE(name);
-        WriteFileBytes((brand / "package.ini").string(), "[Package]\nName=" + name + "\n");
+    const struct {
+        std::string ini;
+        std::string says;
+    } cases[] = {
+        {"Name=vellmark", "is no package name"},
+        {"Name=a", "is no package name"},
+        {"Name=Upper", "is no package name"},
+        {"Name=under_score", "is no package name"},
+        {"Name=-lead", "is no package name"},
+        {"Name=trail-", "is no package name"},
+        {"Name=9lives", "is no package name"},
+        {"Name=" + std::string(41, 'x'), "is no package name"},
+        {"Name=dots.too", "is no package name"},
+        // Names the system already gives to something else: a package would replace it.
+        {"Name=make", "taken on this system (the installed package make)"},
+        {"Name=ls", "taken on this system (the command /usr/bin/ls)"},
+        {"Name=ok-name\nRevision=0", "is no revision"},
+        {"Name=ok-name\nRevision=01", "is no revision"},
+        {"Name=ok-name\nRevision=2b", "is no revision"},
+        {"Name=ok-name\nRevision=", "is no revision"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteFileBytes((brand / "package.ini").string(), "[Package]\n" + c.ini + "\n");
         const TProgramRun made = MakeDeb(brand, out);
         EXPECT_EQ(made.status, 1);
-        EXPECT_THAT(made.err, HasSubstr("is no package name"));
+        EXPECT_THAT(made.err, HasSubstr(c.says));
         EXPECT_FALSE(fs::exists(out));
     }
     // No package.ini, and nothing in the name to make one from.
@@ -158,6 +177,40 @@ TEST_F(BrandPackageTest, NamesThatWouldNotDoAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(made.status, 1);
     EXPECT_THAT(made.err, HasSubstr("give one as Name"));
     EXPECT_FALSE(fs::exists(out));
+}
+
+// A changed brand goes out as an upgrade of the same program version: its revision follows the
+// version, and the next program version still sorts above it. Made under any umask, the package
+// has the modes a package should have, and lintian finds nothing but the /opt folder.
+TEST_F(BrandPackageTest, ARevisedBrandIsAnUpgradeAndLintianAcceptsIt) {
+    const fs::path brand = DemoBrand("brand");
+    WriteFileBytes(
+        (brand / "package.ini").string(),
+        "[Package]\nName=forum-finder-demo\nMaintainer=Example Reseller Ltd. <packages@example.com>\n"
+        "Revision=3\n");
+    const fs::path out = work.Path() / "out";
+    const mode_t previous = umask(077);
+    const TProgramRun made = MakeDeb(brand, out);
+    umask(previous);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string deb = (out / "forum-finder-demo_2.0+3_amd64.deb").string();
+    EXPECT_EQ(Field(deb, "Version"), "2.0+3");
+    // Each pair: the newer version, then the older.
+    for (const auto &[newer, older] :
+         {std::pair("2.0+3", "2.0"), std::pair("2.0+3", "2.0+2"), std::pair("2.1", "2.0+3")})
+        EXPECT_EQ(RunProgram("/usr/bin/dpkg", {"--compare-versions", newer, "gt", older}).status, 0) << newer;
+    const TProgramRun listing = RunProgram("/usr/bin/dpkg-deb", {"-c", deb});
+    for (const std::string &line : SplitLines(listing.out)) {
+        if (line.empty() || line[0] == 'l')
+            continue;
+        const bool program = line.ends_with("/vellmark") || line.ends_with("/Updater.exe");
+        const std::string mode = line.substr(0, 10);
+        EXPECT_EQ(mode, line[0] == 'd' ? "drwxr-xr-x" : program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
+    }
+    const TProgramRun lintian = RunProgram(
+        "/usr/bin/lintian", {"--suppress-tags", "dir-or-file-in-opt", "--fail-on", "error,warning", deb},
+        {.timeout = std::chrono::seconds(120)});
+    EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
 }
 
 // The icon converter reads the brand's main.ico with the window's bounds: what is no icon, or no

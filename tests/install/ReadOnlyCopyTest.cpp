@@ -148,10 +148,12 @@ std::vector<std::string> UseTheCopy(const TCopyRun &run) {
         failures.Equal(ReadLastNewsId(window.AppDirectory()), "14", "stored last news id");
 
         QTest::mouseClick(window.btnUpdate, Qt::LeftButton);
-        failures.Check(boxes.Texts == std::vector<std::string>{UpdateOfferText("2.1")},
+        // The copy cannot be changed by its user: the package manager's advice, nothing closed.
+        failures.Check(boxes.Texts == std::vector<std::string>{UpdateByPackageManagerText("2.1")},
                        "boxes: " + (boxes.Texts.empty() ? std::string("none") : boxes.Texts.front()));
         failures.Check(window.AppDirectory().UserFile(UpdateInfoFileName).has_value(),
                        "no update information in the per-user folder");
+        failures.Check(window.isVisible(), "the window closed for an update that cannot be installed");
         window.close();
     }
     for (const std::string &text : crashes.Texts)

@@ -61,7 +61,6 @@ TEST_F(AppDirTest, AWritableFolderKeepsEveryFileBesideTheExecutable) {
     for (const char *name : {"dbsettings.dat", "test7.html", "mainappupdate.inf", "banner1.dat"}) {
         EXPECT_EQ(dir.ProgramFile(name), program.File(name));
         EXPECT_EQ(dir.WritableFile(name), program.File(name));
-        EXPECT_EQ(dir.ReadableFile(name), program.File(name));
         EXPECT_EQ(dir.UserFile(name), std::nullopt);
     }
     EXPECT_TRUE(fs::is_empty(state.Path())) << "nothing is made for a folder the user can write";
@@ -74,15 +73,14 @@ TEST_F(AppDirTest, AReadOnlyFolderSendsWritesToAPrivatePerUserFolderAndReadsLook
     EXPECT_EQ(dir.UserDir(), userDir);
 
     WriteFileBytes(program.File("mainappupdate.inf"), "shipped");
-    EXPECT_EQ(dir.ReadableFile("mainappupdate.inf"), program.File("mainappupdate.inf"));
-    EXPECT_FALSE(fs::exists(userDir)) << "reading creates nothing";
+    EXPECT_EQ(dir.UserFile("mainappupdate.inf"), std::nullopt);
+    EXPECT_FALSE(fs::exists(userDir)) << "looking creates nothing";
 
     const std::string written = dir.WritableFile("mainappupdate.inf");
     EXPECT_EQ(written, userDir + "mainappupdate.inf");
     EXPECT_EQ(ModeOf(state.Dir() + "vellmark"), 0700u);
     EXPECT_EQ(ModeOf(userDir), 0700u);
     WriteFileBytes(written, "fetched");
-    EXPECT_EQ(dir.ReadableFile("mainappupdate.inf"), written);
     EXPECT_EQ(dir.UserFile("mainappupdate.inf"), written);
     // Brand files are the program folder's alone.
     EXPECT_EQ(dir.ProgramFile("main.ico"), program.File("main.ico"));
@@ -105,7 +103,6 @@ TEST_F(AppDirTest, PerUserFoldersThatAreLinksOrNotOursAreRefused) {
     fs::create_directory_symlink(elsewhere.Path(), userDir);
     EXPECT_THROW(dir.WritableFile("test1.html"), EFileError);
     EXPECT_EQ(dir.UserFile("dbsettings.dat"), std::nullopt);
-    EXPECT_EQ(dir.ReadableFile("dbsettings.dat"), program.File("dbsettings.dat"));
     EXPECT_FALSE(fs::exists(elsewhere.File("test1.html")));
     fs::remove(userDir);
 
@@ -120,7 +117,6 @@ TEST_F(AppDirTest, PerUserFoldersThatAreLinksOrNotOursAreRefused) {
     dir.WritableFile("x");
     fs::create_symlink(elsewhere.File("dbsettings.dat"), dir.UserDir() + "dbsettings.dat");
     EXPECT_EQ(dir.UserFile("dbsettings.dat"), std::nullopt);
-    EXPECT_EQ(dir.ReadableFile("dbsettings.dat"), program.File("dbsettings.dat"));
 
     // Someone else's folder: only root can make one here.
     if (geteuid() == 0) {
@@ -170,6 +166,23 @@ TEST_F(AppDirTest, TheStateRootFollowsTheBaseDirectoryRules) {
     const TAppDirectory dir(program.Dir(), false);
     EXPECT_EQ(dir.WritableFile("a"),
               state.Path().string() + "/deep/er/vellmark/" + CopyIdFor(program.Dir()) + "/a");
+}
+
+// A copy the package manager installed is never written, whoever runs it: root can write any
+// folder, but the package's files must stay as the package installed them.
+TEST_F(AppDirTest, ACopyThePackageManagerInstalledIsNeverWritten) {
+    WriteFileBytes(program.File(PackageMarkerFileName), "vellmark\n");
+    for (const std::optional<bool> writable : {std::optional<bool>(true), std::optional<bool>()}) {
+        const TAppDirectory dir(program.Dir(), writable, state.Dir());
+        EXPECT_TRUE(dir.PackageManaged());
+        EXPECT_TRUE(dir.Redirected());
+        EXPECT_EQ(dir.WritableFile("test1.html").rfind(state.Dir(), 0), 0u);
+    }
+    // Only a plain file marks it.
+    fs::remove(program.File(PackageMarkerFileName));
+    fs::create_symlink(program.File("elsewhere"), program.File(PackageMarkerFileName));
+    EXPECT_FALSE(TAppDirectory(program.Dir(), true, state.Dir()).PackageManaged());
+    EXPECT_FALSE(TAppDirectory(program.Dir(), true, state.Dir()).Redirected());
 }
 
 // Whether the user may write the folder is asked of the system when not given.

@@ -119,7 +119,7 @@ TEST_F(SearchDriverTest, FailedPagesEndTheSearchOnlyInARow) {
 TEST_F(SearchDriverTest, FileErrorEndsTheSearchWithItsOwnText) {
     fetcher.throwFileError = true;
     driver.SearchClick();
-    EXPECT_EQ(view.mainStatus, DownloadFileErrorText);
+    EXPECT_EQ(view.mainStatus, "Search ended: Cannot create file");
     EXPECT_FALSE(driver.Running());
 }
 

@@ -272,14 +272,50 @@ TEST_F(UpdateCheckTest, AWindowClosedDuringTheCheckEndsItQuietly) {
     }
 }
 
-TEST_F(UpdateCheckTest, AnInformationFileThatCannotBeCreatedReachesTheCaller) {
+// The button's check lets the error reach the user; the poll's silent one, which runs at every
+// start, passes over it without a box (a per-user folder that cannot be used would bring one each
+// time).
+TEST_F(UpdateCheckTest, AnInformationFileThatCannotBeCreatedReachesOnlyTheButtonsCheck) {
     server.SetInfo(200, InfoFile("2.1"));
+    const TTempDir state;
+    WriteFileBytes(state.File("vellmark"), "a file where the per-user folders go");
     const TAppDirectory missing(appDir.Dir() + "missing/", true);
-    TUpdateCheck check(Context(starter, missing));
-    EXPECT_THROW(check.CheckUpdates(false), EFileError);
-    EXPECT_FALSE(check.Running());
+    const TAppDirectory blocked(appDir.Dir(), false, state.Dir());
+    for (const TAppDirectory *dir : {&missing, &blocked}) {
+        TUpdateCheck check(Context(starter, *dir));
+        EXPECT_THROW(check.CheckUpdates(false), EFileError);
+        EXPECT_FALSE(check.Running());
+        EXPECT_EQ(check.CheckUpdates(true), TUpdateOutcome::Unreachable);
+        EXPECT_FALSE(check.Running());
+    }
     EXPECT_TRUE(box.shown.empty());
     EXPECT_TRUE(server.Targets().empty());
+}
+
+// A copy its user cannot change (an install for all users): the updater could not replace it, so
+// the button's check gives the package manager's advice and closes nothing, and the poll's silent
+// check offers nothing at all, rather than at every start.
+TEST_F(UpdateCheckTest, ACopyInstalledForAllUsersIsLeftToThePackageManager) {
+    server.SetInfo(200, InfoFile("2.1"));
+    AddUpdater();
+    const TTempDir state;
+    WriteFileBytes(appDir.File(PackageMarkerFileName), "vellmark\n");
+    const TAppDirectory managed(appDir.Dir(), true, state.Dir());
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "button");
+        box = TScriptedMessageBox({true, true});
+        TUpdateCheck check(Context(starter, managed));
+        EXPECT_EQ(check.CheckUpdates(silent), TUpdateOutcome::ForAllUsers);
+        const std::vector<TShownBox> advice{
+            {TMsgKind::Information,
+             "There is a new update: (version 2.1) available for your application!. This copy was installed for all "
+             "users: update it with the system's package manager.",
+             TMsgButtons::Ok}};
+        EXPECT_EQ(box.shown, silent ? std::vector<TShownBox>{} : advice);
+        EXPECT_TRUE(starter.starts.empty());
+        EXPECT_EQ(closes, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(infoFile)) << "the information file went to the per-user folder";
 }
 
 // The real program starter: what cannot be executed is reported, and the window stays.
