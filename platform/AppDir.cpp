@@ -112,7 +112,8 @@ std::string DefaultStateHome() {
 TAppDirectory::TAppDirectory(std::string programDir, std::optional<bool> writable, std::string stateHome)
     : FProgramDir(WithSlash(std::move(programDir))) {
     struct stat marker {};
-    FPackageManaged = lstat(ProgramFile(PackageMarkerFileName).c_str(), &marker) == 0 && S_ISREG(marker.st_mode);
+    FPackageManaged =
+        lstat(ProgramFile(PackageMarkerFileName).c_str(), &marker) == 0 && S_ISREG(marker.st_mode);
     FRedirected = FPackageManaged || !writable.value_or(UserMayWrite(FProgramDir));
     if (stateHome.empty())
         stateHome = DefaultStateHome();

@@ -306,11 +306,11 @@ TEST_F(UpdateCheckTest, ACopyInstalledForAllUsersIsLeftToThePackageManager) {
         box = TScriptedMessageBox({true, true});
         TUpdateCheck check(Context(starter, managed));
         EXPECT_EQ(check.CheckUpdates(silent), TUpdateOutcome::ForAllUsers);
-        const std::vector<TShownBox> advice{
-            {TMsgKind::Information,
-             "There is a new update: (version 2.1) available for your application!. This copy was installed for all "
-             "users: update it with the system's package manager.",
-             TMsgButtons::Ok}};
+        const std::vector<TShownBox> advice{{TMsgKind::Information,
+                                             "There is a new update: (version 2.1) available for your "
+                                             "application!. This copy was installed for all "
+                                             "users: update it with the system's package manager.",
+                                             TMsgButtons::Ok}};
         EXPECT_EQ(box.shown, silent ? std::vector<TShownBox>{} : advice);
         EXPECT_TRUE(starter.starts.empty());
         EXPECT_EQ(closes, 0);
