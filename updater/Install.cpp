@@ -18,10 +18,6 @@ namespace {
 
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
-
 [[noreturn]] void RefuseWithError(const std::string &what) {
     Refuse(what + ": " + std::strerror(errno) + ".");
 }

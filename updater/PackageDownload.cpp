@@ -13,10 +13,6 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
-
 void DisconnectQuietly(THttpClient &client) {
     try {
         client.Disconnect();

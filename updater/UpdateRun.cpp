@@ -19,10 +19,6 @@ namespace {
 
 class ECancelled final : public std::exception {};
 
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
-
 class TUpdateRun final {
 public:
     TUpdateRun(TUpdaterContext &context, const TUpdateRequest &request)
