@@ -184,6 +184,16 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         {"download shorter than its size",
          [](TUpdateFixture &f) { f.Server.Set(f.Info.Package, f.Package.substr(0, f.Package.size() - 10)); },
          "shorter than its signed size"},
+        // Past the HTTP client's default bound on a body, a package is still read to its signed size.
+        {"a package over 64 MiB, downloaded whole",
+         [](TUpdateFixture &f) { f.Publish(std::string((65u << 20) + 1, 'z')); },
+         "cannot be read as an archive"},
+        {"a package over 64 MiB, served one byte longer",
+         [](TUpdateFixture &f) {
+             f.Publish(std::string(65u << 20, 'z'));
+             f.Server.Set(f.Info.Package, f.Package + "z");
+         },
+         "larger than its signed size"},
         {"other bytes of the same length",
          [](TUpdateFixture &f) {
              std::string forged = f.Package;
