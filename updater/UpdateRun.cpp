@@ -136,7 +136,7 @@ EUpdateOutcome TUpdateRun::Run() {
         return EUpdateOutcome::StillRunning;
     }
     try {
-        RefuseUnlessWritable(FContext.Folder);
+        RefuseUnlessUpdatable(FContext.Folder);
         RemoveInterruptedRun(FContext.Folder);
         // Without a usable key no offer can be verified; nothing need be fetched to say so.
         RefuseUnlessUsableKey(FContext.PublicKey);

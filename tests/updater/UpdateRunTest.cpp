@@ -11,6 +11,7 @@
 #include "updater/PackageArchive.h"
 #include "updater/UpdateError.h"
 #include "utils/FileDescriptor.h"
+#include "utils/TextLines.h"
 #include "utils/TextUtils.h"
 
 #include <gmock/gmock.h>
@@ -347,20 +348,15 @@ TEST(UpdateRun, WaitsForTheProgramRunningFromTheFolder) {
     EXPECT_EQ(Read(fixture.Copy() / "vellmark"), GoodEntries()[0].Content);
 }
 
-TEST(UpdateRun, AFolderTheUserCannotWriteIsLeftToThePackageManager) {
-    TUpdateFixture fixture;
-    const auto before = Snapshot(fixture.Root.Path());
+// Runs the fixture's update in a child that first becomes another user (become answers false when
+// it cannot) and answers "<outcome> <programs started> <first refusal>".
+std::string RunInChild(TUpdateFixture &fixture, const std::function<bool()> &become) {
     int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    if (geteuid() == 0)
-        fs::permissions(fixture.Root.Path(), fs::perms(0755)); // the unprivileged user must reach the copy
-    else
-        fs::permissions(fixture.Copy(), fs::perms(0500));
+    EXPECT_EQ(pipe(report), 0);
     const pid_t child = fork();
     if (child == 0) {
-        // As an unprivileged user, for whom root's folder is not writable.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
+        close(report[0]);
+        if (!become())
             _exit(3);
         const EUpdateOutcome outcome = fixture.Run();
         const std::string message = fixture.View.Refusals.empty() ? "" : fixture.View.Refusals[0];
@@ -377,15 +373,89 @@ TEST(UpdateRun, AFolderTheUserCannotWriteIsLeftToThePackageManager) {
     close(report[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_THAT(line,
-                ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
-    EXPECT_THAT(line, HasSubstr("installed for all users"));
-    EXPECT_THAT(line, HasSubstr("system's package manager"));
-    if (geteuid() != 0)
-        fs::permissions(fixture.Copy(), fs::perms(0700));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return line;
+}
+
+bool BecomeNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+           setresuid(65534, 65534, 65534) == 0;
+}
+
+// Root (CI runs as root) may write anywhere, yet a folder a Debian package installed belongs to the
+// package manager: an update behind its back would leave dpkg's file list wrong.
+TEST(UpdateRun, AFolderInstalledByAPackageIsLeftToThePackageManagerWhoeverRuns) {
+    TUpdateFixture fixture;
+    WriteFileBytes((fixture.Copy() / PackageMarkerFileName).string(),
+                   "forum-finder-demo\nThe system's package manager updates this folder.\n");
+    const auto before = Snapshot(fixture.Root.Path());
+    EXPECT_EQ(fixture.Run(), EUpdateOutcome::Refused);
+    ASSERT_EQ(fixture.View.Refusals.size(), 1u);
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("installed by the Debian package forum-finder-demo"));
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("system's package manager"));
     EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+    EXPECT_EQ(fixture.Starter.Starts, std::vector<std::string>{fixture.Copy().string() + "/vellmark"});
     EXPECT_EQ(fixture.Server.Requests(), 0) << "nothing is fetched for an update that cannot be installed";
+}
+
+// Whether the user may write the folder and the one above, judged for the effective user as the
+// program judges it: as an unprivileged user when the test runs as root, else with modes taken away.
+TEST(UpdateRun, WhetherTheFolderAndTheOneAboveMayBeWrittenIsJudgedForTheEffectiveUser) {
+    const bool root = geteuid() == 0;
+    const struct {
+        const char *name;
+        std::function<void(TUpdateFixture &)> setUp;
+        std::function<bool()> become;
+        std::vector<const char *> message;
+    } cases[] = {
+        {"a folder the user cannot write",
+         [root](TUpdateFixture &f) {
+             if (!root)
+                 fs::permissions(f.Copy(), fs::perms(0500));
+         },
+         BecomeNobody,
+         {"installed for all users", "system's package manager"}},
+        {"a folder the effective user cannot write, though the real one may",
+         {},
+         [] {
+             return setgroups(0, nullptr) == 0 && setresgid(0, 65534, 0) == 0 && setresuid(0, 65534, 0) == 0;
+         },
+         {"installed for all users", "system's package manager"}},
+        {"a writable folder in one the user cannot write",
+         [root](TUpdateFixture &f) {
+             if (!root) {
+                 fs::permissions(f.Root.Path(), fs::perms(0555));
+                 return;
+             }
+             lchown(f.Copy().c_str(), 65534, 65534);
+             for (const auto &entry : fs::recursive_directory_iterator(f.Copy()))
+                 lchown(entry.path().c_str(), 65534, 65534);
+         },
+         BecomeNobody,
+         {"laid out beside", "the folder above it (", ") must be writable"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && !c.setUp)
+            continue; // needs a second user
+        TUpdateFixture fixture;
+        if (root)
+            fs::permissions(fixture.Root.Path(), fs::perms(0755)); // the other user must reach the copy
+        if (c.setUp)
+            c.setUp(fixture);
+        const auto before = Snapshot(fixture.Root.Path());
+        const std::string line = RunInChild(
+            fixture, root ? c.become : [] { return true; });
+        EXPECT_THAT(line,
+                    ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
+        for (const char *part : c.message)
+            EXPECT_THAT(line, HasSubstr(part));
+        EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+        EXPECT_EQ(fixture.Server.Requests(), 0)
+            << "nothing is fetched for an update that cannot be installed";
+        fs::permissions(fixture.Root.Path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::permissions(fixture.Copy(), fs::perms::owner_all, fs::perm_options::add);
+    }
 }
 
 TEST(UpdateRun, TheNextRunRemovesWhatAnInterruptedOneLeftAndInstalls) {
