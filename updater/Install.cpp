@@ -244,8 +244,15 @@ void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const
         if (fstatat(fromDir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             RefuseWithError("The program folder's " + path + " cannot be read");
         if (FHeld.count(path) != 0) {
+            const bool packageFile = FFilesHeld.count(path) != 0;
+            // Replacing one kind by the other would lose the copy's file, or all its folder holds.
+            if ((S_ISDIR(status.st_mode) && packageFile) || (S_ISREG(status.st_mode) && !packageFile))
+                Refuse("The program folder holds " + path + (packageFile ? " as a folder" : " as a file") +
+                       ", where the update brings a " + (packageFile ? "file" : "folder") +
+                       " of that name. Move it out of the way and check for updates again; nothing was "
+                       "changed.");
             // A folder both hold takes the package's files and the user's others.
-            if (S_ISDIR(status.st_mode) && FFilesHeld.count(path) == 0) {
+            if (S_ISDIR(status.st_mode)) {
                 const TFileDescriptor from(openat(fromDir, name.c_str(), DirectoryFlags));
                 const TFileDescriptor to(openat(toDir, name.c_str(), DirectoryFlags));
                 if (from.Get() < 0 || to.Get() < 0)
@@ -297,10 +304,12 @@ void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const
     }
 }
 
-void TInstall::Exchange() {
+void TInstall::Exchange(const std::function<void()> &lastCheck) {
     // A crash of the machine right after the exchange must find the new files' bytes on disk.
     if (syncfs(FStaging->Get()) != 0)
         RefuseWithError("The new copy cannot be written to disk");
+    if (lastCheck)
+        lastCheck();
     Fault(EInstallPoint::Exchanging);
     if (renameat2(FParent.Get(), FFolder.StagingName().c_str(), FParent.Get(), FFolder.Name.c_str(),
                   RENAME_EXCHANGE) != 0)

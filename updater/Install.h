@@ -47,8 +47,9 @@ public:
     // Copies into the staging folder, unchanged, every entry of the program folder that the
     // package does not hold: the brand's files and whatever else the user keeps there.
     void CopyIn(const TMessagePump &pump = {});
-    // Makes sure the staged copy is on disk, then exchanges the two folders atomically.
-    void Exchange();
+    // Makes sure the staged copy is on disk, runs lastCheck (an exception from it leaves the folder
+    // as it was), then exchanges the two folders atomically.
+    void Exchange(const std::function<void()> &lastCheck = {});
     // Removes the old copy, now in the staging folder's place. A failure here leaves it for the
     // next run to remove; the new copy is in place either way.
     void RemoveOld();

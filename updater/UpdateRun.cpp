@@ -18,6 +18,7 @@
 namespace {
 
 class ECancelled final : public std::exception {};
+class EStartedAgain final : public std::exception {};
 
 class TUpdateRun final {
 public:
@@ -168,8 +169,18 @@ EUpdateOutcome TUpdateRun::Run() {
         Pump(true);
         install.CopyIn([this] { Pump(); });
         try {
-            install.Exchange();
+            // Whatever runs from the folder may write into it, and what it wrote after the copy-in
+            // would go with the old copy: looked for again at the last moment.
+            install.Exchange([this] {
+                if (!FContext.RunningFrom(FContext.Folder.Path).empty())
+                    throw EStartedAgain();
+            });
             install.RemoveOld();
+        } catch (const EStartedAgain &) {
+            view.ShowWarning("The program was started from " + FContext.Folder.Path +
+                             " while the update was being installed. Close it and check for updates "
+                             "again; nothing was changed.");
+            return EUpdateOutcome::StillRunning;
         } catch (...) {
             // Once exchanged, the new copy is in place; what is left of the old one goes with the
             // install or with the next run.

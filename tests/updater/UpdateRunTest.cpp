@@ -220,6 +220,11 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         {"same name twice", with({File("vellmark", "again", 0755)}), "names vellmark twice"},
         {"a name both file and folder", with({File("vellmark/x", "x")}),
          "vellmark both as a file and as a folder"},
+        // The copy's entry would be lost with the old copy: the user's folder, or their file.
+        {"a file where the copy has a folder", with({File("notes", "x")}),
+         "holds notes as a folder, where the update brings a file"},
+        {"a folder where the copy has a file", with({Folder("forums.csv"), File("forums.csv/a", "x")}),
+         "holds forums.csv as a file, where the update brings a folder"},
         {"not compressed", [](TUpdateFixture &f) { f.Publish(MakePackage(GoodEntries(), true)); },
          "not gzip-compressed"},
         {"not an archive", [](TUpdateFixture &f) { f.Publish(std::string(1000, 'z')); },
@@ -315,6 +320,39 @@ TEST(UpdateRun, AProgramThatDoesNotCloseStopsTheUpdateWithNothingChanged) {
     EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("still running"));
     EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
     EXPECT_TRUE(fixture.Starter.Starts.empty()) << "the program still runs; a second one is not started";
+}
+
+// Whatever runs from the folder may write into it: written into the old copy after its files were
+// copied in, it would go with the old copy.
+TEST(UpdateRun, AProgramStartedDuringTheInstallStopsItBeforeTheExchange) {
+    TUpdateFixture fixture;
+    fs::copy_file("/bin/sleep", fixture.Copy() / "vellmark", fs::copy_options::overwrite_existing);
+    const std::string program = (fixture.Copy() / "vellmark").string();
+    pid_t child = -1;
+    fixture.Fault = [&](EInstallPoint point) {
+        if (point != EInstallPoint::CopiedIn)
+            return;
+        // The user starts the program again from the launcher.
+        child = fork();
+        if (child == 0) {
+            execl(program.c_str(), "vellmark", "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && ProcessesRunningFrom(fixture.Copy().string()).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const auto before = Snapshot(fixture.Root.Path());
+    const EUpdateOutcome outcome = fixture.Run();
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ProcessesRunningFrom(fixture.Copy().string()), std::vector<pid_t>{child});
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(outcome, EUpdateOutcome::StillRunning);
+    ASSERT_EQ(fixture.View.Refusals.size(), 1u);
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("was started from " + fixture.Copy().string()));
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("nothing was changed"));
+    EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+    EXPECT_TRUE(fixture.Starter.Starts.empty()) << "the program runs; a second one is not started";
 }
 
 TEST(UpdateRun, WaitsForTheProgramRunningFromTheFolder) {
