@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What a build of the program or of the updater says it is: the one identity string AppIdentity.cpp
+// keeps in every binary, BuildIdentityPrefix + version + ":" + update key, ended by a NUL. The
+// publisher's tools read it to refuse packing a build that would cut its copies off from updates.
+struct TBuildIdentity {
+    std::string Version;   // "2.1"
+    std::string PublicKey; // standard Base64 of the raw Ed25519 key; empty in a build without one
+    bool operator==(const TBuildIdentity &) const = default;
+};
+
+// The identity in bytes, where it may stand anywhere; empty when they hold none. Throws
+// EUpdateRefused when they hold two different ones.
+std::optional<TBuildIdentity> FindBuildIdentity(std::string_view bytes);
+// The same for the file at path, read in blocks; a link is not followed. Throws EUpdateRefused
+// when it cannot be read.
+std::optional<TBuildIdentity> ReadBuildIdentity(const std::string &path);
