@@ -123,6 +123,8 @@ private:
 
 EUpdateOutcome TUpdateRun::Run() {
     IUpdaterView &view = FContext.View;
+    // As the program's IdHTTP1: a server that accepts and then sends nothing is given up.
+    FContext.Client.SetReadTimeout(GeneralClientReadTimeoutMs);
     // While a request waits, Cancel ends it.
     const TClientPump clientPump(FContext.Client, [this] {
         FContext.View.ProcessMessages();

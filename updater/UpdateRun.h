@@ -41,7 +41,7 @@ struct TUpdateRequest {
 
 struct TUpdaterContext {
     IUpdaterView &View;
-    THttpClient &Client;
+    THttpClient &Client; // for the run, it gets the general client's read timeout and a pump
     IProgramStarter &Starter;
     IClock &Clock;
     TProgramFolder Folder;

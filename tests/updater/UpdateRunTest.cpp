@@ -5,6 +5,8 @@
 #include "net/HttpClient.h"
 #include "platform/Clock.h"
 #include "platform/ProgramStarter.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/SteppingClock.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterTestSupport.h"
 #include "updater/Install.h"
@@ -494,6 +496,24 @@ TEST(UpdateRun, WhetherTheFolderAndTheOneAboveMayBeWrittenIsJudgedForTheEffectiv
         fs::permissions(fixture.Root.Path(), fs::perms::owner_all, fs::perm_options::add);
         fs::permissions(fixture.Copy(), fs::perms::owner_all, fs::perm_options::add);
     }
+}
+
+// A server that takes the request and never answers: on a clock that moves 20 s at every reading,
+// the general client's read timeout of 120 s ends the wait, and the updater hangs up first.
+TEST(UpdateRun, AServerThatNeverAnswersIsGivenUpAfterTheReadTimeout) {
+    TUpdateFixture fixture;
+    TScriptedServer silent({{TScriptedServer::Request(), TScriptedServer::AwaitClose(10000)}});
+    const auto before = Snapshot(fixture.Root.Path());
+    TSteppingClock clock(20000);
+    THttpClient client(clock);
+    TUpdaterContext context{fixture.View, client, fixture.Starter, clock, fixture.Folder(), fixture.PublicKey,
+                            "2.0",        {}};
+    EXPECT_EQ(RunUpdate(context, {silent.Url("/liveupdate/vellmark/"), "2.0"}), EUpdateOutcome::Refused);
+    silent.Finish();
+    EXPECT_EQ(silent.ClientClosed(), std::vector<bool>{true}) << "the server let go first";
+    ASSERT_EQ(fixture.View.Refusals.size(), 1u);
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("could not be reached"));
+    EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
 }
 
 TEST(UpdateRun, TheNextRunRemovesWhatAnInterruptedOneLeftAndInstalls) {
