@@ -22,6 +22,20 @@ constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     Refuse(what + ": " + std::strerror(errno) + ".");
 }
 
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+[[noreturn]] void RefuseExchange(const TProgramFolder &folder, int error) {
+    if (Unsupported(error))
+        Refuse("The file system of " + folder.Parent +
+               " cannot exchange two folders in one step, which the update needs so that a crash never "
+               "leaves a mix of the old and the new copy; nothing was changed. A copy on another file "
+               "system (ext4, XFS, Btrfs, tmpfs) can be updated.");
+    errno = error;
+    RefuseWithError("The program folder cannot be exchanged with the new copy");
+}
+
 std::vector<std::string> EntryNames(int dirFd) {
     std::vector<std::string> names;
     const int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
@@ -111,6 +125,27 @@ void RemoveInterruptedRun(const TProgramFolder &folder) {
     if (!RemoveTree(parent.Get(), folder.StagingName()) || !RemoveTree(parent.Get(), folder.DownloadName()))
         Refuse("What an earlier update left in " + folder.Parent + " (" + folder.StagingName() +
                ") cannot be removed.");
+}
+
+void RefuseUnlessExchangeable(const TProgramFolder &folder) {
+    const TFileDescriptor parent(open(folder.Parent.c_str(), DirectoryFlags));
+    if (parent.Get() < 0)
+        RefuseWithError("The folder " + folder.Parent + " cannot be opened");
+    const std::string first = folder.StagingName();
+    const std::string second = folder.DownloadName();
+    if (mkdirat(parent.Get(), first.c_str(), 0700) != 0 || mkdirat(parent.Get(), second.c_str(), 0700) != 0) {
+        const int error = errno;
+        unlinkat(parent.Get(), first.c_str(), AT_REMOVEDIR);
+        errno = error;
+        RefuseWithError("The update cannot be prepared beside the program folder");
+    }
+    const int exchanged =
+        renameat2(parent.Get(), first.c_str(), parent.Get(), second.c_str(), RENAME_EXCHANGE);
+    const int error = errno;
+    unlinkat(parent.Get(), first.c_str(), AT_REMOVEDIR);
+    unlinkat(parent.Get(), second.c_str(), AT_REMOVEDIR);
+    if (exchanged != 0)
+        RefuseExchange(folder, error);
 }
 
 // Writes the package's entries into the staging folder. Every name is created afresh (O_EXCL) and
@@ -313,7 +348,7 @@ void TInstall::Exchange(const std::function<void()> &lastCheck) {
     Fault(EInstallPoint::Exchanging);
     if (renameat2(FParent.Get(), FFolder.StagingName().c_str(), FParent.Get(), FFolder.Name.c_str(),
                   RENAME_EXCHANGE) != 0)
-        RefuseWithError("The program folder cannot be exchanged with the new copy");
+        RefuseExchange(FFolder, errno);
     FExchanged = true;
     (void)fsync(FParent.Get());
     Fault(EInstallPoint::Exchanged);

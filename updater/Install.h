@@ -30,6 +30,11 @@ using TFaultHook = std::function<void(EInstallPoint point)>;
 // or the old copy after the exchange) and the download. Throws EUpdateRefused when it cannot.
 void RemoveInterruptedRun(const TProgramFolder &folder);
 
+// Throws EUpdateRefused unless the file system beside the folder can exchange two folders in one
+// step, which the install needs so that a crash never leaves a mix of old and new. Tried on two
+// folders of the run's own names, gone again at once (or removed by the next run's clean-up).
+void RefuseUnlessExchangeable(const TProgramFolder &folder);
+
 // One install, in the order the updater runs it. The program folder changes in one step only,
 // Exchange(); until then a failure (an exception from any member) leaves the folder as it was and
 // the destructor removes the staging folder.

@@ -141,6 +141,7 @@ EUpdateOutcome TUpdateRun::Run() {
     try {
         RefuseUnlessUpdatable(FContext.Folder);
         RemoveInterruptedRun(FContext.Folder);
+        RefuseUnlessExchangeable(FContext.Folder);
         // Without a usable key no offer can be verified; nothing need be fetched to say so.
         RefuseUnlessUsableKey(FContext.PublicKey);
         FCancellable = true;

@@ -19,8 +19,14 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace {
@@ -420,6 +426,50 @@ std::string RunInChild(TUpdateFixture &fixture, const std::function<bool()> &bec
 bool BecomeNobody() {
     return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
            setresuid(65534, 65534, 65534) == 0;
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t AuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t AuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t AuditArch = 0; // the filter below is not written for this machine
+#endif
+
+// Makes renameat2 with RENAME_EXCHANGE fail with EINVAL in this process, as on a file system
+// that cannot exchange two names. False when the filter cannot be installed.
+bool WithoutRenameExchange() {
+    // The flags are renameat2's fifth argument; their low half comes first on these machines.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_EXCHANGE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without an atomic exchange a crash could leave a mix of old and new: such a file system is found
+// before anything is fetched, and said so.
+TEST(UpdateRun, AFileSystemThatCannotExchangeFoldersIsRefusedBeforeTheDownload) {
+    if (AuditArch == 0)
+        GTEST_SKIP() << "no system call filter for this machine";
+    TUpdateFixture fixture;
+    const auto before = Snapshot(fixture.Root.Path());
+    const std::string line = RunInChild(fixture, WithoutRenameExchange);
+    EXPECT_THAT(line,
+                ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
+    EXPECT_THAT(line, HasSubstr("cannot exchange two folders in one step"));
+    EXPECT_THAT(line, HasSubstr("nothing was changed"));
+    EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+    EXPECT_EQ(fixture.Server.Requests(), 0) << "nothing is fetched for an update that cannot be installed";
 }
 
 // Root (CI runs as root) may write anywhere, yet a folder a Debian package installed belongs to the
