@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -18,13 +19,12 @@ constexpr std::size_t MaxIdentityBytes = 128;
 constexpr std::size_t BlockBytes = 1 << 20;
 
 bool IsVersionText(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? "x" : text.substr(point + 1);
-    auto digits = [](std::string_view part) {
+    const auto digits = [](std::string_view part) {
         return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    return digits(whole) && (point == std::string_view::npos || digits(fraction));
+    const std::size_t point = text.find('.');
+    return point == std::string_view::npos ? digits(text)
+                                           : digits(text.substr(0, point)) && digits(text.substr(point + 1));
 }
 
 // The identity that starts at the front of text (just past the prefix), if a whole one does.
@@ -70,12 +70,6 @@ private:
 };
 
 } // namespace
-
-std::optional<TBuildIdentity> FindBuildIdentity(std::string_view bytes) {
-    TIdentityScan scan;
-    scan.Scan(bytes, bytes.size());
-    return scan.Found();
-}
 
 std::optional<TBuildIdentity> ReadBuildIdentity(const std::string &path) {
     const TFileDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 // What a build of the program or of the updater says it is: the one identity string AppIdentity.cpp
 // keeps in every binary, BuildIdentityPrefix + version + ":" + update key, ended by a NUL. The
@@ -13,9 +12,7 @@ struct TBuildIdentity {
     bool operator==(const TBuildIdentity &) const = default;
 };
 
-// The identity in bytes, where it may stand anywhere; empty when they hold none. Throws
-// EUpdateRefused when they hold two different ones.
-std::optional<TBuildIdentity> FindBuildIdentity(std::string_view bytes);
-// The same for the file at path, read in blocks; a link is not followed. Throws EUpdateRefused
-// when it cannot be read.
+// The identity the file at path carries, wherever it stands; empty when it carries none. Read in
+// blocks; a link is not followed. Throws EUpdateRefused when the file cannot be read or carries
+// two different identities.
 std::optional<TBuildIdentity> ReadBuildIdentity(const std::string &path);
