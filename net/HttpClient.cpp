@@ -161,7 +161,7 @@ private:
 namespace {
 
 [[noreturn]] void BodyTooLarge() {
-    throw ENetError("Response body too large.");
+    throw EBodyTooLarge();
 }
 
 // Raises the client's progress events in read mode and counts the body against the call's cap:

@@ -20,6 +20,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A body past the call's cap: the caller learns the answer was longer than it takes.
+class EBodyTooLarge final : public ENetError {
+public:
+    EBodyTooLarge() : ENetError("Response body too large.") {}
+};
+
 // A response whose status is an error: carries the code, the status line and the error body.
 class EHttpError : public ENetError {
 public:

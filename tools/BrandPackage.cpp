@@ -3,6 +3,7 @@
 #include "tools/IconPng.h"
 #include "tools/PackageTemplates.h"
 #include "tools/ToolProcess.h"
+#include "updater/ProgramFolder.h"
 #include "utils/AppInfo.h"
 #include "utils/Cp1252.h"
 #include "utils/Gzip.h"
@@ -345,6 +346,12 @@ bool BuildBrandPackage(const TBrandPackage &package, const fs::path &stage, cons
             }
         }
     }
+
+    // The package manager owns the folder: the updater leaves it alone, even when root runs it.
+    if (!WriteFile(programDir / PackageMarkerFileName,
+                   package.Name + "\nThe system's package manager installs and updates this folder; "
+                                  "Updater.exe leaves it alone.\n"))
+        return false;
 
     const fs::path share = stage / "usr" / "share";
     const fs::path doc = share / "doc" / package.Name;

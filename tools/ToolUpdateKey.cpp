@@ -2,6 +2,7 @@
 // make-update packs and signs a build's program files.
 #include "tools/ToolCommand.h"
 #include "update/UpdateInfo.h"
+#include "updater/BuildIdentity.h"
 #include "updater/PackageArchive.h"
 #include "updater/ProgramFolder.h"
 #include "updater/UpdateCrypto.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,32 @@ bool WriteNewFile(const std::string &path, const std::string &bytes, mode_t mode
         return false;
     }
     return true;
+}
+
+// Why the build at path cannot be offered as version under publicKey, or empty when it can. A copy
+// updated to a build without the key refuses every later update, and one at another version than
+// offered is offered the same update again and again.
+std::string WrongBuild(const std::string &path, const std::string &version, const std::string &publicKey) {
+    std::optional<TBuildIdentity> identity;
+    try {
+        identity = ReadBuildIdentity(path);
+    } catch (const EUpdateRefused &refusal) {
+        return path + ": " + refusal.what();
+    }
+    if (!identity)
+        return path + " carries no build identity: it is not a build of this program";
+    if (identity->Version != version)
+        return path + " is a build of version " + identity->Version + ", not " + version +
+               ": build it with -DVELLMARK_APP_VERSION=" + version;
+    if (identity->PublicKey.empty())
+        return path +
+               " was built without an update key and would refuse every later update: build it with "
+               "-DVELLMARK_UPDATE_PUBLIC_KEY=" +
+               publicKey;
+    if (identity->PublicKey != publicKey)
+        return path + " trusts the update key " + identity->PublicKey + ", not " + publicKey +
+               ", the one --key signs with: it would refuse every later update";
+    return {};
 }
 
 int RunUpdateKey(const std::vector<std::string> &arguments) {
@@ -100,6 +128,9 @@ int RunMakeUpdate(const std::vector<std::string> &arguments) {
             return Fail(Command, (programDir / name).string() + " is missing (or not a plain file)");
         files.push_back((programDir / name).string());
     }
+    for (const std::string &file : files)
+        if (const std::string wrong = WrongBuild(file, version, publicKey); !wrong.empty())
+            return Fail(Command, wrong);
 
     const fs::path outDir = folders[1];
     std::error_code error;
@@ -155,7 +186,8 @@ const TToolCommandRegistration updateKeyCommand(
 const TToolCommandRegistration makeUpdateCommand(
     {"make-update", "--key PRIVATE --version V PROGRAMDIR OUTDIR",
      "pack PROGRAMDIR's vellmark and Updater.exe (a build's app/ folder) into OUTDIR/vellmark-V.tar.gz and "
-     "write OUTDIR/mainappupdate.inf with its name, size, SHA-256 and the signature made with PRIVATE",
+     "write OUTDIR/mainappupdate.inf with its name, size, SHA-256 and the signature made with PRIVATE; "
+     "refused unless both were built as version V with PRIVATE's public key",
      &RunMakeUpdate});
 
 } // namespace

@@ -18,12 +18,22 @@ namespace {
 
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
-
 [[noreturn]] void RefuseWithError(const std::string &what) {
     Refuse(what + ": " + std::strerror(errno) + ".");
+}
+
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+[[noreturn]] void RefuseExchange(const TProgramFolder &folder, int error) {
+    if (Unsupported(error))
+        Refuse("The file system of " + folder.Parent +
+               " cannot exchange two folders in one step, which the update needs so that a crash never "
+               "leaves a mix of the old and the new copy; nothing was changed. A copy on another file "
+               "system (ext4, XFS, Btrfs, tmpfs) can be updated.");
+    errno = error;
+    RefuseWithError("The program folder cannot be exchanged with the new copy");
 }
 
 std::vector<std::string> EntryNames(int dirFd) {
@@ -115,6 +125,27 @@ void RemoveInterruptedRun(const TProgramFolder &folder) {
     if (!RemoveTree(parent.Get(), folder.StagingName()) || !RemoveTree(parent.Get(), folder.DownloadName()))
         Refuse("What an earlier update left in " + folder.Parent + " (" + folder.StagingName() +
                ") cannot be removed.");
+}
+
+void RefuseUnlessExchangeable(const TProgramFolder &folder) {
+    const TFileDescriptor parent(open(folder.Parent.c_str(), DirectoryFlags));
+    if (parent.Get() < 0)
+        RefuseWithError("The folder " + folder.Parent + " cannot be opened");
+    const std::string first = folder.StagingName();
+    const std::string second = folder.DownloadName();
+    if (mkdirat(parent.Get(), first.c_str(), 0700) != 0 || mkdirat(parent.Get(), second.c_str(), 0700) != 0) {
+        const int error = errno;
+        unlinkat(parent.Get(), first.c_str(), AT_REMOVEDIR);
+        errno = error;
+        RefuseWithError("The update cannot be prepared beside the program folder");
+    }
+    const int exchanged =
+        renameat2(parent.Get(), first.c_str(), parent.Get(), second.c_str(), RENAME_EXCHANGE);
+    const int error = errno;
+    unlinkat(parent.Get(), first.c_str(), AT_REMOVEDIR);
+    unlinkat(parent.Get(), second.c_str(), AT_REMOVEDIR);
+    if (exchanged != 0)
+        RefuseExchange(folder, error);
 }
 
 // Writes the package's entries into the staging folder. Every name is created afresh (O_EXCL) and
@@ -248,8 +279,15 @@ void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const
         if (fstatat(fromDir, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
             RefuseWithError("The program folder's " + path + " cannot be read");
         if (FHeld.count(path) != 0) {
+            const bool packageFile = FFilesHeld.count(path) != 0;
+            // Replacing one kind by the other would lose the copy's file, or all its folder holds.
+            if ((S_ISDIR(status.st_mode) && packageFile) || (S_ISREG(status.st_mode) && !packageFile))
+                Refuse("The program folder holds " + path + (packageFile ? " as a folder" : " as a file") +
+                       ", where the update brings a " + (packageFile ? "file" : "folder") +
+                       " of that name. Move it out of the way and check for updates again; nothing was "
+                       "changed.");
             // A folder both hold takes the package's files and the user's others.
-            if (S_ISDIR(status.st_mode) && FFilesHeld.count(path) == 0) {
+            if (S_ISDIR(status.st_mode)) {
                 const TFileDescriptor from(openat(fromDir, name.c_str(), DirectoryFlags));
                 const TFileDescriptor to(openat(toDir, name.c_str(), DirectoryFlags));
                 if (from.Get() < 0 || to.Get() < 0)
@@ -301,14 +339,16 @@ void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const
     }
 }
 
-void TInstall::Exchange() {
+void TInstall::Exchange(const std::function<void()> &lastCheck) {
     // A crash of the machine right after the exchange must find the new files' bytes on disk.
     if (syncfs(FStaging->Get()) != 0)
         RefuseWithError("The new copy cannot be written to disk");
+    if (lastCheck)
+        lastCheck();
     Fault(EInstallPoint::Exchanging);
     if (renameat2(FParent.Get(), FFolder.StagingName().c_str(), FParent.Get(), FFolder.Name.c_str(),
                   RENAME_EXCHANGE) != 0)
-        RefuseWithError("The program folder cannot be exchanged with the new copy");
+        RefuseExchange(FFolder, errno);
     FExchanged = true;
     (void)fsync(FParent.Get());
     Fault(EInstallPoint::Exchanged);

@@ -30,6 +30,11 @@ using TFaultHook = std::function<void(EInstallPoint point)>;
 // or the old copy after the exchange) and the download. Throws EUpdateRefused when it cannot.
 void RemoveInterruptedRun(const TProgramFolder &folder);
 
+// Throws EUpdateRefused unless the file system beside the folder can exchange two folders in one
+// step, which the install needs so that a crash never leaves a mix of old and new. Tried on two
+// folders of the run's own names, gone again at once (or removed by the next run's clean-up).
+void RefuseUnlessExchangeable(const TProgramFolder &folder);
+
 // One install, in the order the updater runs it. The program folder changes in one step only,
 // Exchange(); until then a failure (an exception from any member) leaves the folder as it was and
 // the destructor removes the staging folder.
@@ -47,8 +52,9 @@ public:
     // Copies into the staging folder, unchanged, every entry of the program folder that the
     // package does not hold: the brand's files and whatever else the user keeps there.
     void CopyIn(const TMessagePump &pump = {});
-    // Makes sure the staged copy is on disk, then exchanges the two folders atomically.
-    void Exchange();
+    // Makes sure the staged copy is on disk, runs lastCheck (an exception from it leaves the folder
+    // as it was), then exchanges the two folders atomically.
+    void Exchange(const std::function<void()> &lastCheck = {});
     // Removes the old copy, now in the staging folder's place. A failure here leaves it for the
     // next run to remove; the new copy is in place either way.
     void RemoveOld();

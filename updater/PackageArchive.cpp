@@ -28,10 +28,6 @@ using TReader = std::unique_ptr<archive, TArchiveReadFree>;
 
 constexpr std::size_t ReadBlockBytes = 64 * 1024;
 
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
-
 // Names are quoted in messages; a name of control bytes must not reach the window as such.
 std::string Printable(std::string_view name) {
     std::string text;

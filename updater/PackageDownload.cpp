@@ -5,6 +5,7 @@
 #include "updater/UpdateError.h"
 #include "updater/UpdateOffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -13,9 +14,7 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
+constexpr std::uint64_t MinBodyCap = 64 * 1024;
 
 void DisconnectQuietly(THttpClient &client) {
     try {
@@ -126,12 +125,14 @@ bool DownloadPackage(THttpClient &client, const std::string &baseUrl, const TUpd
     {
         std::ostream out(&sink);
         try {
-            client.Get(baseUrl + offer.Package, out);
+            // The signed size bounds the body, not the client's smaller default; an error page of
+            // the server still reads as one.
+            client.Get(baseUrl + offer.Package, out, std::max<std::uint64_t>(offer.Size, MinBodyCap));
         } catch (const ENetError &error) {
             DisconnectQuietly(client);
             if (sink.Stopped())
                 return false;
-            if (sink.TooLong())
+            if (sink.TooLong() || dynamic_cast<const EBodyTooLarge *>(&error))
                 Refuse("The update package is larger than its signed size of " + std::to_string(offer.Size) +
                        " bytes.");
             if (!sink.WriteError().empty())

@@ -1,13 +1,21 @@
 #include "updater/ProgramFolder.h"
 
 #include "updater/UpdateError.h"
+#include "utils/FileDescriptor.h"
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char *PackageNameFirst = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr const char *PackageNameRest = "abcdefghijklmnopqrstuvwxyz0123456789+-.";
 
 std::string ReadLink(const std::string &path) {
     std::string target(4096, '\0');
@@ -16,6 +24,25 @@ std::string ReadLink(const std::string &path) {
         return {};
     target.resize(static_cast<std::size_t>(size));
     return target;
+}
+
+// Whether a Debian package laid the folder out, and then its name (empty when the marker's first
+// line is no package name). Any entry of the marker's name counts; a link is never followed.
+std::optional<std::string> InstallingPackage(const TProgramFolder &folder) {
+    const std::string marker = folder.Path + "/" + PackageMarkerFileName;
+    struct stat status {};
+    if (lstat(marker.c_str(), &status) != 0)
+        return std::nullopt;
+    std::string line(64, '\0');
+    const TFileDescriptor fd(S_ISREG(status.st_mode) ? open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                                                     : -1);
+    const ssize_t size = fd.Get() < 0 ? 0 : read(fd.Get(), line.data(), line.size());
+    line.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::string name = line.substr(0, line.find('\n'));
+    // Debian's rule for a package's name; anything else is not shown.
+    const bool isName = name.size() >= 2 && name.find_first_not_of(PackageNameFirst) != 0 &&
+                        name.find_first_not_of(PackageNameRest) == std::string::npos;
+    return isName ? name : std::string();
 }
 
 } // namespace
@@ -43,11 +70,19 @@ TProgramFolder RunningProgramFolder() {
     return ProgramFolderOf(exe.substr(0, exe.rfind('/')));
 }
 
-void RefuseUnlessWritable(const TProgramFolder &folder) {
-    if (access(folder.Path.c_str(), W_OK) != 0 || access(folder.Parent.c_str(), W_OK) != 0)
-        throw EUpdateRefused("This copy of the program (" + folder.Path +
-                             ") is installed for all users and cannot be updated from here. Update it "
-                             "with the system's package manager instead.");
+void RefuseUnlessUpdatable(const TProgramFolder &folder) {
+    const std::string advice = " and cannot be updated from here. Update it with the system's package "
+                               "manager instead.";
+    if (const std::optional<std::string> package = InstallingPackage(folder))
+        Refuse("This copy of the program (" + folder.Path + ") is installed by the Debian package" +
+               (package->empty() ? "" : " " + *package) + advice);
+    // Judged for the effective user, as the program judges where it may write.
+    if (faccessat(AT_FDCWD, folder.Path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        Refuse("This copy of the program (" + folder.Path + ") is installed for all users" + advice);
+    if (faccessat(AT_FDCWD, folder.Parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        Refuse("The update is laid out beside this copy's folder (" + folder.Path +
+               ") and then exchanged with it, so the folder above it (" + folder.Parent +
+               ") must be writable as well. Nothing was changed.");
 }
 
 std::vector<pid_t> ProcessesRunningFrom(const std::string &folder) {

@@ -7,6 +7,11 @@
 // The program's executable, the one the updater waits for and starts again.
 inline constexpr const char *ProgramFileName = "vellmark";
 
+// Laid in the program folder by the Debian packages, the publisher's and each brand's: its first
+// line names the package. The package manager owns such a folder; the updater leaves it alone,
+// whoever runs it.
+inline constexpr const char *PackageMarkerFileName = "installed-by-package";
+
 // The folder of a copy, as the updater works on it: a real path, no trailing '/'.
 struct TProgramFolder {
     std::string Path;   // "/home/u/forums"
@@ -26,9 +31,10 @@ TProgramFolder ProgramFolderOf(const std::string &dir);
 // from, never the working directory. Throws EUpdateRefused.
 TProgramFolder RunningProgramFolder();
 
-// Throws EUpdateRefused, with the advice to use the system's package manager, unless this user
-// may write the folder and the folder beside which the new copy is laid out.
-void RefuseUnlessWritable(const TProgramFolder &folder);
+// Throws EUpdateRefused, with the advice to use the system's package manager, for a folder a Debian
+// package installed (whoever runs the updater, root included) or one the effective user cannot
+// write; and for a folder in one the user cannot write, where the new copy is laid out.
+void RefuseUnlessUpdatable(const TProgramFolder &folder);
 
 // The processes, other than this one, whose executable lies in folder; those of other users that
 // cannot be inspected are not seen.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 // An update the updater will not install, with the sentence the user is shown. Raised where the
 // reason is found; nothing of the program folder has changed when it reaches the caller.
@@ -8,3 +9,7 @@ class EUpdateRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+[[noreturn]] inline void Refuse(const std::string &reason) {
+    throw EUpdateRefused(reason);
+}

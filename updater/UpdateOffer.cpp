@@ -7,10 +7,6 @@
 
 namespace {
 
-void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
-
 std::uint64_t SizeValue(std::string_view text) {
     std::uint64_t value = 0;
     for (const char c : text)

@@ -18,10 +18,7 @@
 namespace {
 
 class ECancelled final : public std::exception {};
-
-[[noreturn]] void Refuse(const std::string &reason) {
-    throw EUpdateRefused(reason);
-}
+class EStartedAgain final : public std::exception {};
 
 class TUpdateRun final {
 public:
@@ -126,6 +123,8 @@ private:
 
 EUpdateOutcome TUpdateRun::Run() {
     IUpdaterView &view = FContext.View;
+    // As the program's IdHTTP1: a server that accepts and then sends nothing is given up.
+    FContext.Client.SetReadTimeout(GeneralClientReadTimeoutMs);
     // While a request waits, Cancel ends it.
     const TClientPump clientPump(FContext.Client, [this] {
         FContext.View.ProcessMessages();
@@ -140,8 +139,9 @@ EUpdateOutcome TUpdateRun::Run() {
         return EUpdateOutcome::StillRunning;
     }
     try {
-        RefuseUnlessWritable(FContext.Folder);
+        RefuseUnlessUpdatable(FContext.Folder);
         RemoveInterruptedRun(FContext.Folder);
+        RefuseUnlessExchangeable(FContext.Folder);
         // Without a usable key no offer can be verified; nothing need be fetched to say so.
         RefuseUnlessUsableKey(FContext.PublicKey);
         FCancellable = true;
@@ -172,8 +172,18 @@ EUpdateOutcome TUpdateRun::Run() {
         Pump(true);
         install.CopyIn([this] { Pump(); });
         try {
-            install.Exchange();
+            // Whatever runs from the folder may write into it, and what it wrote after the copy-in
+            // would go with the old copy: looked for again at the last moment.
+            install.Exchange([this] {
+                if (!FContext.RunningFrom(FContext.Folder.Path).empty())
+                    throw EStartedAgain();
+            });
             install.RemoveOld();
+        } catch (const EStartedAgain &) {
+            view.ShowWarning("The program was started from " + FContext.Folder.Path +
+                             " while the update was being installed. Close it and check for updates "
+                             "again; nothing was changed.");
+            return EUpdateOutcome::StillRunning;
         } catch (...) {
             // Once exchanged, the new copy is in place; what is left of the old one goes with the
             // install or with the next run.

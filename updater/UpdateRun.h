@@ -41,7 +41,7 @@ struct TUpdateRequest {
 
 struct TUpdaterContext {
     IUpdaterView &View;
-    THttpClient &Client;
+    THttpClient &Client; // for the run, it gets the general client's read timeout and a pump
     IProgramStarter &Starter;
     IClock &Clock;
     TProgramFolder Folder;
@@ -57,7 +57,8 @@ enum class EUpdateOutcome {
     Installed,   // the new copy is in place and its program was started
     Refused,     // nothing changed; the refusal was shown and the old program started again
     Cancelled,   // nothing changed; the old program was started again
-    StillRunning // the program did not close; nothing changed and nothing was started
+    StillRunning // the program did not close, or was started again during the install; nothing
+                 // changed and nothing was started
 };
 
 // The whole update: fetch and verify the information, download and verify the package, unpack it

@@ -5,3 +5,7 @@
 
 const char AppVersion[] = VELLMARK_APP_VERSION;
 const char UpdatePublicKey[] = VELLMARK_UPDATE_PUBLIC_KEY;
+// Nothing reads it at run time; it is there to be found in the file, so neither the compiler nor the
+// linker may drop it. It starts with BuildIdentityPrefix.
+[[gnu::used, gnu::retain]] const char BuildIdentity[] =
+    "vellmark-identity:" VELLMARK_APP_VERSION ":" VELLMARK_UPDATE_PUBLIC_KEY;

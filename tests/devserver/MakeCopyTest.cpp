@@ -94,7 +94,9 @@ TEST_F(MakeCopyTest, LaysOutEveryFileAsTheProgramReadsIt) {
     EXPECT_EQ(ReadFileBytes(Out("vellmark")), "#!/bin/sh\n");
     for (const char *executable : {"vellmark", "Updater.exe"})
         EXPECT_EQ(access(Out(executable).c_str(), X_OK), 0) << executable;
-    for (const char *leftOut : {"banner01.dat", "bannerx.dat", "notes.txt", "settings.txt", "skin.qss"})
+    // A copy of the reseller's own, not a package's: the updater may update it.
+    for (const char *leftOut :
+         {"banner01.dat", "bannerx.dat", "notes.txt", "settings.txt", "skin.qss", "installed-by-package"})
         EXPECT_FALSE(fs::exists(Out(leftOut))) << leftOut;
 }
 

@@ -79,6 +79,9 @@ TEST_F(BrandPackageTest, TheDemoBrandBecomesAPackageOfItsOwn) {
     for (const char *name : {"vellmark", "dbsettings.dat", "mainskin.dat", "main.ico", "banner1.dat",
                              "banner2.dat", "banner3.dat", "Updater.exe"})
         EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    EXPECT_THAT(
+        ReadFileBytes((folder / "installed-by-package").string()),
+        ::testing::StartsWith("forum-finder-demo\nThe system's package manager installs and updates"));
     EXPECT_EQ(ReadFileBytes((folder / "main.ico").string()),
               ReadFileBytes(VELLMARK_DEMO_DIR "/brand/main.ico"));
     ASSERT_TRUE(DecryptToFile((folder / "dbsettings.dat").string(), work.File("plain.txt")));

@@ -38,6 +38,10 @@ TEST_F(InstallLayoutTest, OneProgramFolderAndACommandThatLinksToIt) {
         ASSERT_EQ(stat(At(program).c_str(), &status), 0) << program;
         EXPECT_TRUE(S_ISREG(status.st_mode) && (status.st_mode & 0111) == 0111) << program;
     }
+    // The folder is the package manager's: the updater leaves it alone.
+    EXPECT_THAT(
+        ReadFileBytes(At("/opt/vellmark/installed-by-package")),
+        ::testing::StartsWith("vellmark\nThe system's package manager installs and updates this folder"));
     EXPECT_TRUE(fs::is_symlink(At("/usr/bin/vellmark")));
     EXPECT_EQ(fs::read_symlink(At("/usr/bin/vellmark")), "/opt/vellmark/vellmark");
     for (const char *document : {"/usr/share/doc/vellmark/copyright", "/usr/share/doc/vellmark/changelog.gz",

@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterTestSupport.h"
 #include "updater/PackageArchive.h"
+#include "utils/AppInfo.h"
 #include "utils/FileDescriptor.h"
 #include "utils/TextLines.h"
 #include "utils/TextUtils.h"
@@ -38,6 +39,14 @@ public:
     std::string Current;
 };
 
+// The bytes of a build as make-update reads them: some code and the build's identity string.
+std::string BuildBytes(const std::string &what, const std::string &version, const std::string &key) {
+    return "\x7f"
+           "ELF " +
+           what + std::string(1, '\0') + std::string(BuildIdentityPrefix) + version + ":" + key +
+           std::string(1, '\0') + "more code";
+}
+
 // A key, a package and its information file in three commands; what they make is what the
 // updater accepts.
 TEST(ToolUpdate, AKeyAPackageAndItsInformationFile) {
@@ -61,8 +70,10 @@ TEST(ToolUpdate, AKeyAPackageAndItsInformationFile) {
     EXPECT_FALSE(fs::exists(dir.File("other.pub")));
 
     fs::create_directories(dir.Path() / "build" / "app");
-    WriteFileBytes(dir.File("build/app/vellmark"), "program 2.1");
-    WriteFileBytes(dir.File("build/app/Updater.exe"), "updater 2.1");
+    const std::string program = BuildBytes("program", "2.1", publicKey);
+    const std::string updater = BuildBytes("updater", "2.1", publicKey);
+    WriteFileBytes(dir.File("build/app/vellmark"), program);
+    WriteFileBytes(dir.File("build/app/Updater.exe"), updater);
     WriteFileBytes(dir.File("build/app/cmake_install.cmake"), "not a program file");
     fs::permissions(dir.File("build/app/vellmark"), fs::perms(0755));
     fs::permissions(dir.File("build/app/Updater.exe"), fs::perms(0750));
@@ -82,15 +93,33 @@ TEST(ToolUpdate, AKeyAPackageAndItsInformationFile) {
     TEntryList list;
     WalkPackageBytes(package, list);
     EXPECT_EQ(list.Entries, (std::vector<std::string>{"vellmark 493", "Updater.exe 488"}));
-    EXPECT_EQ(list.Contents["vellmark"], "program 2.1");
-    EXPECT_EQ(list.Contents["Updater.exe"], "updater 2.1");
+    EXPECT_EQ(list.Contents["vellmark"], program);
+    EXPECT_EQ(list.Contents["Updater.exe"], updater);
 }
 
 TEST(ToolUpdate, MakeUpdateRefusesWhatCannotBeAnUpdate) {
     TTempDir dir;
     ASSERT_EQ(RunTool({"update-key", "new", dir.File("k.pem"), dir.File("k.pub")}).status, 0);
+    const std::string key = TrimControl(ReadFileBytes(dir.File("k.pub")));
+    const std::string otherKey = EncodeBase64(NewEd25519KeyPair().PublicKey);
     fs::create_directories(dir.Path() / "program");
     WriteFileBytes(dir.File("program/vellmark"), "");
+    // Builds whose program and updater carry these identities (or bytes without one).
+    auto build = [&](const std::string &name, const std::string &program, const std::string &updater) {
+        fs::create_directories(dir.Path() / name);
+        WriteFileBytes(dir.File(name + "/vellmark"), program);
+        WriteFileBytes(dir.File(name + "/Updater.exe"), updater);
+        return dir.File(name);
+    };
+    const std::string good = BuildBytes("program", "2.1", key);
+    const std::string left20 =
+        build("left-at-2.0", BuildBytes("program", "2.0", key), BuildBytes("u", "2.0", key));
+    const std::string keyless =
+        build("keyless", BuildBytes("program", "2.1", ""), BuildBytes("u", "2.1", ""));
+    const std::string otherKeyed = build("other-key", good, BuildBytes("u", "2.1", otherKey));
+    const std::string plain = build("not-a-build", "#!/bin/sh\n", "#!/bin/sh\n");
+    const std::string twoIdentities = build("two", good + BuildBytes("again", "2.2", key), good);
+    const std::string identityCut = build("cut", good, BuildBytes("u", "2.1", key.substr(0, 40)));
     const struct {
         const char *name;
         std::vector<std::string> arguments;
@@ -114,6 +143,30 @@ TEST(ToolUpdate, MakeUpdateRefusesWhatCannotBeAnUpdate) {
          1,
          "not an Ed25519 private key"},
         {"no version", {"--key", dir.File("k.pem"), dir.File("program"), dir.File("out")}, 2, "usage"},
+        {"a build left at another version",
+         {"--key", dir.File("k.pem"), "--version", "2.1", left20, dir.File("out")},
+         1,
+         "left-at-2.0/vellmark is a build of version 2.0, not 2.1: build it with -DVELLMARK_APP_VERSION=2.1"},
+        {"a build without the update key",
+         {"--key", dir.File("k.pem"), "--version", "2.1", keyless, dir.File("out")},
+         1,
+         "keyless/vellmark was built without an update key and would refuse every later update"},
+        {"an updater trusting another key",
+         {"--key", dir.File("k.pem"), "--version", "2.1", otherKeyed, dir.File("out")},
+         1,
+         "other-key/Updater.exe trusts the update key"},
+        {"files that are no build",
+         {"--key", dir.File("k.pem"), "--version", "2.1", plain, dir.File("out")},
+         1,
+         "not-a-build/vellmark carries no build identity"},
+        {"a key cut short is no identity",
+         {"--key", dir.File("k.pem"), "--version", "2.1", identityCut, dir.File("out")},
+         1,
+         "cut/Updater.exe carries no build identity"},
+        {"two identities in one file",
+         {"--key", dir.File("k.pem"), "--version", "2.1", twoIdentities, dir.File("out")},
+         1,
+         "two/vellmark: It carries two build identities, 2.1 and 2.2"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

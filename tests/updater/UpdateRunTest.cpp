@@ -5,19 +5,28 @@
 #include "net/HttpClient.h"
 #include "platform/Clock.h"
 #include "platform/ProgramStarter.h"
+#include "tests/support/ScriptedServer.h"
+#include "tests/support/SteppingClock.h"
 #include "tests/support/TempDir.h"
 #include "tests/updater/UpdaterTestSupport.h"
 #include "updater/Install.h"
 #include "updater/PackageArchive.h"
 #include "updater/UpdateError.h"
 #include "utils/FileDescriptor.h"
+#include "utils/TextLines.h"
 #include "utils/TextUtils.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 namespace {
@@ -184,6 +193,16 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         {"download shorter than its size",
          [](TUpdateFixture &f) { f.Server.Set(f.Info.Package, f.Package.substr(0, f.Package.size() - 10)); },
          "shorter than its signed size"},
+        // Past the HTTP client's default bound on a body, a package is still read to its signed size.
+        {"a package over 64 MiB, downloaded whole",
+         [](TUpdateFixture &f) { f.Publish(std::string((65u << 20) + 1, 'z')); },
+         "cannot be read as an archive"},
+        {"a package over 64 MiB, served one byte longer",
+         [](TUpdateFixture &f) {
+             f.Publish(std::string(65u << 20, 'z'));
+             f.Server.Set(f.Info.Package, f.Package + "z");
+         },
+         "larger than its signed size"},
         {"other bytes of the same length",
          [](TUpdateFixture &f) {
              std::string forged = f.Package;
@@ -209,6 +228,11 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         {"same name twice", with({File("vellmark", "again", 0755)}), "names vellmark twice"},
         {"a name both file and folder", with({File("vellmark/x", "x")}),
          "vellmark both as a file and as a folder"},
+        // The copy's entry would be lost with the old copy: the user's folder, or their file.
+        {"a file where the copy has a folder", with({File("notes", "x")}),
+         "holds notes as a folder, where the update brings a file"},
+        {"a folder where the copy has a file", with({Folder("forums.csv"), File("forums.csv/a", "x")}),
+         "holds forums.csv as a file, where the update brings a folder"},
         {"not compressed", [](TUpdateFixture &f) { f.Publish(MakePackage(GoodEntries(), true)); },
          "not gzip-compressed"},
         {"not an archive", [](TUpdateFixture &f) { f.Publish(std::string(1000, 'z')); },
@@ -306,6 +330,39 @@ TEST(UpdateRun, AProgramThatDoesNotCloseStopsTheUpdateWithNothingChanged) {
     EXPECT_TRUE(fixture.Starter.Starts.empty()) << "the program still runs; a second one is not started";
 }
 
+// Whatever runs from the folder may write into it: written into the old copy after its files were
+// copied in, it would go with the old copy.
+TEST(UpdateRun, AProgramStartedDuringTheInstallStopsItBeforeTheExchange) {
+    TUpdateFixture fixture;
+    fs::copy_file("/bin/sleep", fixture.Copy() / "vellmark", fs::copy_options::overwrite_existing);
+    const std::string program = (fixture.Copy() / "vellmark").string();
+    pid_t child = -1;
+    fixture.Fault = [&](EInstallPoint point) {
+        if (point != EInstallPoint::CopiedIn)
+            return;
+        // The user starts the program again from the launcher.
+        child = fork();
+        if (child == 0) {
+            execl(program.c_str(), "vellmark", "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && ProcessesRunningFrom(fixture.Copy().string()).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    const auto before = Snapshot(fixture.Root.Path());
+    const EUpdateOutcome outcome = fixture.Run();
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(ProcessesRunningFrom(fixture.Copy().string()), std::vector<pid_t>{child});
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(outcome, EUpdateOutcome::StillRunning);
+    ASSERT_EQ(fixture.View.Refusals.size(), 1u);
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("was started from " + fixture.Copy().string()));
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("nothing was changed"));
+    EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+    EXPECT_TRUE(fixture.Starter.Starts.empty()) << "the program runs; a second one is not started";
+}
+
 TEST(UpdateRun, WaitsForTheProgramRunningFromTheFolder) {
     TUpdateFixture fixture;
     // A real process whose executable lies in the copy: a copy of sleep, ended by the test.
@@ -337,20 +394,15 @@ TEST(UpdateRun, WaitsForTheProgramRunningFromTheFolder) {
     EXPECT_EQ(Read(fixture.Copy() / "vellmark"), GoodEntries()[0].Content);
 }
 
-TEST(UpdateRun, AFolderTheUserCannotWriteIsLeftToThePackageManager) {
-    TUpdateFixture fixture;
-    const auto before = Snapshot(fixture.Root.Path());
+// Runs the fixture's update in a child that first becomes another user (become answers false when
+// it cannot) and answers "<outcome> <programs started> <first refusal>".
+std::string RunInChild(TUpdateFixture &fixture, const std::function<bool()> &become) {
     int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    if (geteuid() == 0)
-        fs::permissions(fixture.Root.Path(), fs::perms(0755)); // the unprivileged user must reach the copy
-    else
-        fs::permissions(fixture.Copy(), fs::perms(0500));
+    EXPECT_EQ(pipe(report), 0);
     const pid_t child = fork();
     if (child == 0) {
-        // As an unprivileged user, for whom root's folder is not writable.
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-                               setresuid(65534, 65534, 65534) != 0))
+        close(report[0]);
+        if (!become())
             _exit(3);
         const EUpdateOutcome outcome = fixture.Run();
         const std::string message = fixture.View.Refusals.empty() ? "" : fixture.View.Refusals[0];
@@ -367,15 +419,151 @@ TEST(UpdateRun, AFolderTheUserCannotWriteIsLeftToThePackageManager) {
     close(report[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return line;
+}
+
+bool BecomeNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+           setresuid(65534, 65534, 65534) == 0;
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t AuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t AuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t AuditArch = 0; // the filter below is not written for this machine
+#endif
+
+// Makes renameat2 with RENAME_EXCHANGE fail with EINVAL in this process, as on a file system
+// that cannot exchange two names. False when the filter cannot be installed.
+bool WithoutRenameExchange() {
+    // The flags are renameat2's fifth argument; their low half comes first on these machines.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_EXCHANGE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Without an atomic exchange a crash could leave a mix of old and new: such a file system is found
+// before anything is fetched, and said so.
+TEST(UpdateRun, AFileSystemThatCannotExchangeFoldersIsRefusedBeforeTheDownload) {
+    if (AuditArch == 0)
+        GTEST_SKIP() << "no system call filter for this machine";
+    TUpdateFixture fixture;
+    const auto before = Snapshot(fixture.Root.Path());
+    const std::string line = RunInChild(fixture, WithoutRenameExchange);
     EXPECT_THAT(line,
                 ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
-    EXPECT_THAT(line, HasSubstr("installed for all users"));
-    EXPECT_THAT(line, HasSubstr("system's package manager"));
-    if (geteuid() != 0)
-        fs::permissions(fixture.Copy(), fs::perms(0700));
+    EXPECT_THAT(line, HasSubstr("cannot exchange two folders in one step"));
+    EXPECT_THAT(line, HasSubstr("nothing was changed"));
     EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
     EXPECT_EQ(fixture.Server.Requests(), 0) << "nothing is fetched for an update that cannot be installed";
+}
+
+// Root (CI runs as root) may write anywhere, yet a folder a Debian package installed belongs to the
+// package manager: an update behind its back would leave dpkg's file list wrong.
+TEST(UpdateRun, AFolderInstalledByAPackageIsLeftToThePackageManagerWhoeverRuns) {
+    TUpdateFixture fixture;
+    WriteFileBytes((fixture.Copy() / PackageMarkerFileName).string(),
+                   "forum-finder-demo\nThe system's package manager updates this folder.\n");
+    const auto before = Snapshot(fixture.Root.Path());
+    EXPECT_EQ(fixture.Run(), EUpdateOutcome::Refused);
+    ASSERT_EQ(fixture.View.Refusals.size(), 1u);
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("installed by the Debian package forum-finder-demo"));
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("system's package manager"));
+    EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+    EXPECT_EQ(fixture.Starter.Starts, std::vector<std::string>{fixture.Copy().string() + "/vellmark"});
+    EXPECT_EQ(fixture.Server.Requests(), 0) << "nothing is fetched for an update that cannot be installed";
+}
+
+// Whether the user may write the folder and the one above, judged for the effective user as the
+// program judges it: as an unprivileged user when the test runs as root, else with modes taken away.
+TEST(UpdateRun, WhetherTheFolderAndTheOneAboveMayBeWrittenIsJudgedForTheEffectiveUser) {
+    const bool root = geteuid() == 0;
+    const struct {
+        const char *name;
+        std::function<void(TUpdateFixture &)> setUp;
+        std::function<bool()> become;
+        std::vector<const char *> message;
+    } cases[] = {
+        {"a folder the user cannot write",
+         [root](TUpdateFixture &f) {
+             if (!root)
+                 fs::permissions(f.Copy(), fs::perms(0500));
+         },
+         BecomeNobody,
+         {"installed for all users", "system's package manager"}},
+        {"a folder the effective user cannot write, though the real one may",
+         {},
+         [] {
+             return setgroups(0, nullptr) == 0 && setresgid(0, 65534, 0) == 0 && setresuid(0, 65534, 0) == 0;
+         },
+         {"installed for all users", "system's package manager"}},
+        {"a writable folder in one the user cannot write",
+         [root](TUpdateFixture &f) {
+             if (!root) {
+                 fs::permissions(f.Root.Path(), fs::perms(0555));
+                 return;
+             }
+             lchown(f.Copy().c_str(), 65534, 65534);
+             for (const auto &entry : fs::recursive_directory_iterator(f.Copy()))
+                 lchown(entry.path().c_str(), 65534, 65534);
+         },
+         BecomeNobody,
+         {"laid out beside", "the folder above it (", ") must be writable"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!root && !c.setUp)
+            continue; // needs a second user
+        TUpdateFixture fixture;
+        if (root)
+            fs::permissions(fixture.Root.Path(), fs::perms(0755)); // the other user must reach the copy
+        if (c.setUp)
+            c.setUp(fixture);
+        const auto before = Snapshot(fixture.Root.Path());
+        const std::string line = RunInChild(
+            fixture, root ? c.become : [] { return true; });
+        EXPECT_THAT(line,
+                    ::testing::StartsWith(std::to_string(static_cast<int>(EUpdateOutcome::Refused)) + " 1 "));
+        for (const char *part : c.message)
+            EXPECT_THAT(line, HasSubstr(part));
+        EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
+        EXPECT_EQ(fixture.Server.Requests(), 0)
+            << "nothing is fetched for an update that cannot be installed";
+        fs::permissions(fixture.Root.Path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::permissions(fixture.Copy(), fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// A server that takes the request and never answers: on a clock that moves 20 s at every reading,
+// the general client's read timeout of 120 s ends the wait, and the updater hangs up first.
+TEST(UpdateRun, AServerThatNeverAnswersIsGivenUpAfterTheReadTimeout) {
+    TUpdateFixture fixture;
+    TScriptedServer silent({{TScriptedServer::Request(), TScriptedServer::AwaitClose(10000)}});
+    const auto before = Snapshot(fixture.Root.Path());
+    TSteppingClock clock(20000);
+    THttpClient client(clock);
+    TUpdaterContext context{fixture.View, client, fixture.Starter, clock, fixture.Folder(), fixture.PublicKey,
+                            "2.0",        {}};
+    EXPECT_EQ(RunUpdate(context, {silent.Url("/liveupdate/vellmark/"), "2.0"}), EUpdateOutcome::Refused);
+    silent.Finish();
+    EXPECT_EQ(silent.ClientClosed(), std::vector<bool>{true}) << "the server let go first";
+    ASSERT_EQ(fixture.View.Refusals.size(), 1u);
+    EXPECT_THAT(fixture.View.Refusals[0], HasSubstr("could not be reached"));
+    EXPECT_EQ(Snapshot(fixture.Root.Path()), before);
 }
 
 TEST(UpdateRun, TheNextRunRemovesWhatAnInterruptedOneLeftAndInstalls) {
