@@ -10,7 +10,7 @@ std::string ApplicationDirectory();
 
 // A package of the system's package manager puts this file into the program folder it installs:
 // the folder is the package manager's, so the program writes nothing there and updates come from
-// the package manager, whoever runs the program (root included).
+// the package manager, whoever runs the program (root included). Its first line names the package.
 inline constexpr const char *PackageMarkerFileName = "installed-by-package";
 
 // Every path beside the executable comes from here. The program folder holds what the brand ships

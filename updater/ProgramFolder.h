@@ -1,16 +1,13 @@
 #pragma once
 
+#include "platform/AppDir.h" // PackageMarkerFileName
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 // The program's executable, the one the updater waits for and starts again.
 inline constexpr const char *ProgramFileName = "vellmark";
-
-// Laid in the program folder by the Debian packages, the publisher's and each brand's: its first
-// line names the package. The package manager owns such a folder; the updater leaves it alone,
-// whoever runs it.
-inline constexpr const char *PackageMarkerFileName = "installed-by-package";
 
 // The folder of a copy, as the updater works on it: a real path, no trailing '/'.
 struct TProgramFolder {
