@@ -1,6 +1,7 @@
 #include "widgets/Pictures.h"
 
 #include "branding/PictureFiles.h"
+#include "branding/PngChunks.h"
 #include "branding/Promotions.h"
 
 #include <QBuffer>
@@ -39,7 +40,18 @@ bool WithinPixels(const QSize &size, std::uint64_t maxPixels) {
 QImage DecodeStill(const QByteArray &bytes, const char *format, std::uint64_t maxPixels,
                    std::string &problem) {
     QBuffer buffer;
-    buffer.setData(bytes);
+    if (qstrcmp(format, "png") == 0) {
+        // Qt's reader unpacks every compressed chunk already when asked for the size: it gets
+        // the chunks that draw the picture and nothing else.
+        const std::optional<std::string> png = PngForDrawing(View(bytes));
+        if (!png) {
+            problem = "it is no png picture that can be read";
+            return {};
+        }
+        buffer.setData(Bytes(*png));
+    } else {
+        buffer.setData(bytes);
+    }
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
@@ -131,11 +143,11 @@ TDecodedBanner LoadBanner(const std::string &path, TPictureFormat format) {
     return DecodeBanner(Bytes(*bytes), format);
 }
 
-QIcon DecodeWindowIcon(const QByteArray &bytes) {
+std::vector<QImage> DecodeIconPictures(const QByteArray &bytes) {
     const auto entries = ReadIconDirectory(View(bytes));
-    QIcon icon;
+    std::vector<QImage> pictures;
     if (!entries)
-        return icon;
+        return pictures;
     for (const std::size_t index : IconEntriesToDecode(*entries)) {
         const TIconEntry &entry = (*entries)[index];
         std::string problem;
@@ -146,8 +158,15 @@ QIcon DecodeWindowIcon(const QByteArray &bytes) {
         if (image.width() > int(MaxIconSide) || image.height() > int(MaxIconSide))
             image = image.scaled(int(MaxIconSide), int(MaxIconSide), Qt::KeepAspectRatio,
                                  Qt::SmoothTransformation);
-        icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        pictures.push_back(std::move(image));
     }
+    return pictures;
+}
+
+QIcon DecodeWindowIcon(const QByteArray &bytes) {
+    QIcon icon;
+    for (QImage &picture : DecodeIconPictures(bytes))
+        icon.addPixmap(QPixmap::fromImage(std::move(picture)));
     return icon;
 }
 

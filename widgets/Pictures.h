@@ -7,13 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QUrl;
 enum class TPictureFormat;
 
 // Every picture the program decodes from outside bytes goes through here, with its bounds: the
 // banner, the window icon and the pictures carried in an HTML document. Qt Gui only, so the
-// window and vellmark-tool decode alike.
+// window and vellmark-tool decode alike. A PNG reaches Qt's reader with only the chunks that draw
+// it (PngForDrawing); one whose chunks are malformed is not decoded.
 
 // A banner as the window shows it: a still picture, or the bytes of a GIF to animate.
 struct TDecodedBanner {
@@ -29,8 +31,11 @@ TDecodedBanner DecodeBanner(const QByteArray &bytes, TPictureFormat format);
 // Empty when a GIF's every frame stays within MaxFramePixels and its first frame decodes.
 std::string GifProblem(const QByteArray &bytes);
 
-// The window icon from main.ico's bytes: only the entries a window needs are decoded (see
-// IconEntriesToDecode), an entry larger than MaxIconSide scaled down. Null when none decodes.
+// The pictures a window icon takes from main.ico's bytes: only the entries a window needs are
+// decoded (see IconEntriesToDecode), an entry larger than MaxIconSide scaled down. Empty when
+// none decodes.
+std::vector<QImage> DecodeIconPictures(const QByteArray &bytes);
+// Those pictures as the window's icon. Null when none decodes.
 QIcon DecodeWindowIcon(const QByteArray &bytes);
 QIcon LoadWindowIcon(const std::string &path);
 
