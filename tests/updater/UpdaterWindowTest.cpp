@@ -1,7 +1,7 @@
 // The updater's window: Cancel and closing ask to cancel only while Cancel is offered; once the
 // install has begun the window cannot be closed until the update has ended.
-#include "updater/FUpdater.h"
 #include "tests/support/TempDir.h"
+#include "updater/FUpdater.h"
 #include "utils/Gzip.h"
 #include "utils/TextLines.h"
 #include "widgets/Gauge.h"
