@@ -333,7 +333,8 @@ void TfrmMain::ShowBanner(TBrandingLoad &load) {
     if (promotions.BannerShown()) {
         const TDecodedBanner banner = LoadBanner(promotions.BannerFile, promotions.BannerFormat);
         bool shown = false;
-        if (promotions.BannerAnimated) {
+        // A GIF whose frames together are past the animation bound comes as its first frame, still.
+        if (!banner.Animation.isEmpty()) {
             shown = banner.Shown() && gifBanner->LoadFromData(banner.Animation);
             if (shown) {
                 imgBanner->hide();

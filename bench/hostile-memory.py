@@ -11,6 +11,11 @@ in a temporary folder, runs it headless (QT_QPA_PLATFORM=offscreen) for a few se
   html     a 2.5 MB welcome page carrying 30 data: PNGs of 4000 x 4000 pixels
   icon     main.ico of twenty 5000 x 5000 PNG pictures
   gif      a banner GIF of four small frames on a 5000 x 5000 screen
+  gifloop  a banner GIF of four small frames on a 3999 x 3999 screen (each frame within the frame
+           bound, together past the animation bound: shown still) and one of two frames on
+           2828 x 2828 (within it: animated, each frame decoded once); CPU time is the figure to watch
+  pngtext  a 1 x 1 PNG of 390 KB whose 50 zTXt chunks unpack to 8 MB each: as a data: picture in
+           the welcome page, as main.ico's picture, and through vellmark-tool icon-png
   news     vellmark-tool news ... list and last against a loopback news service answering just
            under 64 MiB (the largest reply taken) of 0xAF bytes or of carets
 
@@ -54,6 +59,17 @@ def png(width, height, seed):
 
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
             chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def text_bomb_png(chunks=50, text_bytes=7_999_000):
+    """A 1 x 1 grey PNG whose zTXt chunks unpack to text_bytes each (libpng's own limit for one chunk is 8 MB)."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    packed = zlib.compress(b"A" * text_bytes, 9)
+    texts = b"".join(chunk(b"zTXt", b"k%d\x00\x00" % i + packed) for i in range(chunks))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 0, 0, 0, 0)) + texts +
+            chunk(b"IDAT", zlib.compress(b"\x00\x00")) + chunk(b"IEND", b""))
 
 
 def icon(pictures):
@@ -136,6 +152,35 @@ def scenario_gif(build, folder):
     return run_program(folder)
 
 
+def scenario_gifloop(build, folder):
+    results = []
+    for label, side, frames in (("gifloop 4 x 3999^2", 3999, 4), ("gifloop 2 x 2828^2", 2828, 2)):
+        copy = os.path.join(folder, str(side))
+        os.mkdir(copy)
+        brand(build, copy, tag(b"Welcome1", b"<p>Welcome</p>") + tag(b"Banner1", b"ad.gif^http://x/"),
+              {"banner1.dat": gif_on_screen(side, side, frames)})
+        results.append((label, run_program(copy)))
+    return results
+
+
+def scenario_pngtext(build, folder):
+    picture = text_bomb_png()
+    page = b'<html><body><img src="data:image/png;base64,' + __import__("base64").b64encode(picture) + b'"></body></html>'
+    results = []
+    page_folder = os.path.join(folder, "page")
+    os.mkdir(page_folder)
+    brand(build, page_folder, tag(b"Welcome1", page), {})
+    results.append(("pngtext page", run_program(page_folder)))
+    icon_folder = os.path.join(folder, "icon")
+    os.mkdir(icon_folder)
+    brand(build, icon_folder, tag(b"Welcome1", b"<p>Welcome</p>"), {"main.ico": icon([picture])})
+    results.append(("pngtext icon", run_program(icon_folder)))
+    results.append(("pngtext icon-png", measured([os.path.join(build, "tools", "vellmark-tool"), "icon-png",
+                                                  os.path.join(icon_folder, "main.ico"), "48",
+                                                  os.path.join(folder, "out.png")])))
+    return results
+
+
 class OneReply(http.server.BaseHTTPRequestHandler):
     body = b""
 
@@ -181,7 +226,7 @@ def main():
         print(__doc__)
         return 2
     build = os.path.abspath(sys.argv[1])
-    chosen = sys.argv[2:] or ["plain", "html", "icon", "gif", "news"]
+    chosen = sys.argv[2:] or ["plain", "html", "icon", "gif", "gifloop", "pngtext", "news"]
     for name in chosen:
         with tempfile.TemporaryDirectory(prefix="vellmark-hostile-") as folder:
             outcome = globals()["scenario_" + name](build, folder)

@@ -135,6 +135,11 @@ std::optional<TGifLayout> ReadGifLayout(std::string_view bytes) {
     return layout;
 }
 
+bool AnimationFits(const TGifLayout &layout) {
+    // Frames stay below the file's size and a canvas below 2^32 pixels: the product fits.
+    return std::uint64_t(layout.Frames) * layout.Canvas.Pixels() <= MaxAnimationPixels;
+}
+
 std::optional<std::vector<TIconEntry>> ReadIconDirectory(std::string_view bytes) {
     if (bytes.size() < 6 || Le16(bytes, 0) != 0 || Le16(bytes, 2) != 1)
         return std::nullopt;

@@ -35,6 +35,14 @@ struct TGifLayout {
 };
 std::optional<TGifLayout> ReadGifLayout(std::string_view bytes);
 
+// The most pixels an animation keeps: its frames times its canvas. Within it every frame is
+// decoded once and kept for the next loops; past it the first frame shows still, since decoding
+// every frame again on every loop keeps a core busy for as long as the window is open. As much
+// as one still picture at the frame bound (64 MiB of pixels), and room for real banners: a
+// 728 x 90 banner keeps 244 frames.
+inline constexpr std::uint64_t MaxAnimationPixels = 16'000'000;
+bool AnimationFits(const TGifLayout &layout);
+
 // One picture of an icon file, with its real size: from its PNG header or its bitmap header (the
 // directory's bytes say at most 256 and may lie), and never smaller than the directory says.
 struct TIconEntry {

@@ -18,7 +18,8 @@ enum class TPictureFormat {
 
 // What the banner band shows.
 enum class TBannerBand {
-    Shown,             // BannerFile, decoded as BannerFormat, in the view BannerAnimated names
+    Shown,             // BannerFile, decoded as BannerFormat, in the view BannerAnimated names (a
+                       // GIF past MaxAnimationPixels shows its first frame in imgBanner instead)
     NoBanners,         // hidden: the list is empty
     EmptyImageName,    // hidden: the chosen entry's image name is empty
     MissingFile,       // hidden: BannerFile does not exist
@@ -37,7 +38,8 @@ struct TPromotions {
     int BannerNumber = 0;   // n of the chosen Banner tag; 0: none chosen
     std::string BannerFile; // the program folder's "banner" + n + ".dat", read as it is (never renamed)
     TPictureFormat BannerFormat = TPictureFormat::None;
-    bool BannerAnimated = false; // gifBanner shows it (imgBanner hidden); else imgBanner (gifBanner hidden)
+    bool BannerAnimated = false; // gifBanner shows it (imgBanner hidden) unless its frames are too
+                                 // many to animate; else imgBanner (gifBanner hidden)
 
     std::string Link1Caption, Link1Address; // lblLink1URL
     std::string Link2Caption, Link2Address; // lblLink2URL; empty with a single link entry

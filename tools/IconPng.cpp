@@ -1,6 +1,7 @@
 #include "tools/IconPng.h"
 
 #include "branding/PictureFiles.h"
+#include "widgets/Pictures.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,18 +11,16 @@
 
 namespace {
 
-// The entry to draw size x size from: the smallest at least that large, else the largest; only
-// entries within the frame bound count.
-const TIconEntry *EntryFor(const std::vector<TIconEntry> &entries, std::uint32_t size) {
-    const TIconEntry *best = nullptr;
-    for (const TIconEntry &entry : entries) {
-        if (entry.Size.Width == 0 || entry.Size.Height == 0 || entry.Size.Pixels() > MaxFramePixels)
-            continue;
-        const bool large = std::min(entry.Size.Width, entry.Size.Height) >= size;
-        const bool bestLarge = best && std::min(best->Size.Width, best->Size.Height) >= size;
-        if (!best || (large && (!bestLarge || entry.Size.Pixels() < best->Size.Pixels())) ||
-            (!large && !bestLarge && entry.Size.Pixels() > best->Size.Pixels()))
-            best = &entry;
+// The picture to draw size x size from: the smallest at least that large, else the largest.
+const QImage *PictureFor(const std::vector<QImage> &pictures, int size) {
+    const QImage *best = nullptr;
+    const auto pixels = [](const QImage &image) { return qint64(image.width()) * image.height(); };
+    for (const QImage &picture : pictures) {
+        const bool large = std::min(picture.width(), picture.height()) >= size;
+        const bool bestLarge = best && std::min(best->width(), best->height()) >= size;
+        if (!best || (large && (!bestLarge || pixels(picture) < pixels(*best))) ||
+            (!large && !bestLarge && pixels(picture) > pixels(*best)))
+            best = &picture;
     }
     return best;
 }
@@ -33,26 +32,21 @@ bool IconConversionAvailable() {
 }
 
 std::optional<std::string> WriteIconPng(const std::string &icoPath, int size, const std::string &pngPath) {
-    // Read and looked into with the bounds the window keeps: the file's size, the entries' real
-    // sizes from their own headers; only the entry used is decoded.
+    // Read and decoded as the window does: the file's bound, the entries a window takes, each
+    // within the frame bound, a PNG entry with only the chunks that draw it.
     const std::optional<std::string> bytes = ReadPictureFile(icoPath);
     if (!bytes)
         return icoPath + " cannot be read, is not a plain file or is larger than 16 MiB";
-    const std::optional<std::vector<TIconEntry>> entries = ReadIconDirectory(*bytes);
-    if (!entries)
+    if (!ReadIconDirectory(*bytes))
         return icoPath + " is no icon file";
-    const TIconEntry *entry = EntryFor(*entries, static_cast<std::uint32_t>(size));
-    if (!entry)
-        return icoPath + " holds no icon picture within 16 megapixels";
-    const std::string one = IconEntryFile(*bytes, *entry);
-    QImage picture;
-    if (!picture.loadFromData(reinterpret_cast<const uchar *>(one.data()), static_cast<int>(one.size()),
-                              entry->Png ? "PNG" : "ICO"))
-        return "cannot decode the " + std::to_string(entry->Size.Width) + "x" +
-               std::to_string(entry->Size.Height) + " picture of " + icoPath;
-    const QImage scaled = picture.size() == QSize(size, size)
-                              ? picture
-                              : picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const std::vector<QImage> pictures =
+        DecodeIconPictures(QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
+    const QImage *picture = PictureFor(pictures, size);
+    if (!picture)
+        return icoPath + " holds no icon picture that decodes within 16 megapixels";
+    const QImage scaled = picture->size() == QSize(size, size)
+                              ? *picture
+                              : picture->scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // A picture that is not square is centred on a transparent square, as icon themes want.
     QImage square(size, size, QImage::Format_ARGB32);
     square.fill(Qt::transparent);

@@ -5,8 +5,11 @@
 TBannerProblem ToolBannerProblem() {
     return [](const std::string &file, TPictureFormat format) -> std::optional<std::string> {
         const TDecodedBanner banner = LoadBanner(file, format);
-        if (banner.Shown())
+        // The window decodes an animation's first frame as it starts to play it.
+        const std::string problem =
+            banner.Shown() && !banner.Animation.isEmpty() ? GifProblem(banner.Animation) : banner.Problem;
+        if (problem.empty())
             return std::nullopt;
-        return banner.Problem;
+        return problem;
     };
 }

@@ -87,8 +87,11 @@ TfrmUpdater::TfrmUpdater(const std::string &appDir, QWidget *parent)
     // The copy's own look: the reseller's skin and icon, read as the program reads them, with the
     // same bounds and the same allow-list.
     const TAppDirectory copy(appDir, true);
-    if (const std::optional<std::string> skin = ReadSkinFile(copy.ProgramFile(SkinFileName)))
-        FSkinData->Replace(QString::fromUtf8(SkinWithAllowedDeclarations(*skin).c_str()));
+    if (const std::optional<std::string> skin = ReadSkinFile(copy.ProgramFile(SkinFileName))) {
+        // By its size, as the program does: a NUL byte does not end a style sheet.
+        const std::string allowed = SkinWithAllowedDeclarations(*skin);
+        FSkinData->Replace(QString::fromUtf8(allowed.data(), static_cast<qsizetype>(allowed.size())));
+    }
     FSkinData->Apply(*this);
     const QIcon icon = LoadWindowIcon(copy.ProgramFile(IconFileName));
     if (!icon.isNull()) {

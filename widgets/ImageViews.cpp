@@ -32,16 +32,19 @@ TGifView::TGifView(QWidget *parent) : QLabel(parent) {
 }
 
 bool TGifView::LoadFromData(const QByteArray &data) {
-    // A frame above the bound would be decoded again at every loop, for as long as it shows.
-    if (!GifProblem(data).empty())
+    // Looked at without decoding: the movie below decodes the first frame, once.
+    if (!AnimationProblem(data).empty())
         return false;
     auto movie = std::make_unique<QMovie>();
-    auto *buffer = new QBuffer(movie.get()); // owned by the movie, which reads it on every loop
+    auto *buffer = new QBuffer(movie.get()); // owned by the movie, which reads it in its first loop
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     movie->setDevice(buffer);
     // The animated view shows GIFs only, whatever else the bytes might decode as.
     movie->setFormat("gif");
+    // Each frame decoded once and kept (the frames fit MaxAnimationPixels): uncached, the movie
+    // decodes every frame again on every loop for as long as the window is open.
+    movie->setCacheMode(QMovie::CacheAll);
     return Take(std::move(movie));
 }
 

@@ -26,9 +26,10 @@ class TGifView final : public QLabel {
     Q_OBJECT
 public:
     explicit TGifView(QWidget *parent = nullptr);
-    // A GIF from the file's bytes, kept in memory for the life of the animation (never read again
-    // from disk). False when they are no GIF Qt can read or a frame is larger than the picture
-    // bounds allow (GifProblem); the view then keeps what it showed.
+    // A GIF from the file's bytes, never read again from disk; each frame is decoded once and kept
+    // for the next loops. False when they are no GIF Qt can read, a frame is larger than the
+    // picture bounds allow or the frames together past MaxAnimationPixels (AnimationProblem: such
+    // a GIF shows its first frame still, see DecodeBanner); the view then keeps what it showed.
     bool LoadFromData(const QByteArray &data);
     bool Animating() const;
 

@@ -1,6 +1,7 @@
 #include "widgets/Pictures.h"
 
 #include "branding/PictureFiles.h"
+#include "branding/PngChunks.h"
 #include "branding/Promotions.h"
 
 #include <QBuffer>
@@ -39,7 +40,18 @@ bool WithinPixels(const QSize &size, std::uint64_t maxPixels) {
 QImage DecodeStill(const QByteArray &bytes, const char *format, std::uint64_t maxPixels,
                    std::string &problem) {
     QBuffer buffer;
-    buffer.setData(bytes);
+    if (qstrcmp(format, "png") == 0) {
+        // Qt's reader unpacks every compressed chunk already when asked for the size: it gets
+        // the chunks that draw the picture and nothing else.
+        const std::optional<std::string> png = PngForDrawing(View(bytes));
+        if (!png) {
+            problem = "it is no png picture that can be read";
+            return {};
+        }
+        buffer.setData(Bytes(*png));
+    } else {
+        buffer.setData(bytes);
+    }
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
@@ -77,6 +89,20 @@ QImage DecodeFirstIconEntry(const QByteArray &bytes, std::string &problem) {
                        problem);
 }
 
+QSize CanvasSize(const TGifLayout &layout) {
+    return QSize(static_cast<int>(std::min<std::uint32_t>(layout.Canvas.Width, 1u << 30)),
+                 static_cast<int>(std::min<std::uint32_t>(layout.Canvas.Height, 1u << 30)));
+}
+
+// Why a GIF's structure alone keeps it from being shown; empty when nothing does.
+std::string GifLayoutProblem(const std::optional<TGifLayout> &layout) {
+    if (!layout)
+        return "it is no GIF";
+    if (layout->Canvas.Pixels() > MaxFramePixels)
+        return TooLarge(CanvasSize(*layout));
+    return {};
+}
+
 const char *StillFormatName(TPictureFormat format) {
     switch (format) {
     case TPictureFormat::Bmp:
@@ -91,25 +117,34 @@ const char *StillFormatName(TPictureFormat format) {
 } // namespace
 
 std::string GifProblem(const QByteArray &bytes) {
+    std::string problem = GifLayoutProblem(ReadGifLayout(View(bytes)));
+    if (problem.empty())
+        DecodeStill(bytes, "gif", MaxFramePixels, problem);
+    return problem;
+}
+
+std::string AnimationProblem(const QByteArray &bytes) {
     const std::optional<TGifLayout> layout = ReadGifLayout(View(bytes));
-    if (!layout)
-        return "it is no GIF";
-    const QSize canvas(static_cast<int>(std::min<std::uint32_t>(layout->Canvas.Width, 1u << 30)),
-                       static_cast<int>(std::min<std::uint32_t>(layout->Canvas.Height, 1u << 30)));
-    if (layout->Canvas.Pixels() > MaxFramePixels)
-        return TooLarge(canvas);
-    std::string problem;
-    if (DecodeStill(bytes, "gif", MaxFramePixels, problem).isNull())
-        return problem;
-    return {};
+    std::string problem = GifLayoutProblem(layout);
+    if (problem.empty() && !AnimationFits(*layout))
+        problem = std::to_string(layout->Frames) + " frames of " + Pixels(CanvasSize(*layout)) +
+                  " pixels are more than " + std::to_string(MaxAnimationPixels / 1000000) +
+                  " megapixels to animate";
+    return problem;
 }
 
 TDecodedBanner DecodeBanner(const QByteArray &bytes, TPictureFormat format) {
     TDecodedBanner banner;
     if (format == TPictureFormat::Gif) {
-        banner.Problem = GifProblem(bytes);
-        if (banner.Shown())
+        const std::optional<TGifLayout> layout = ReadGifLayout(View(bytes));
+        banner.Problem = GifLayoutProblem(layout);
+        if (!banner.Shown())
+            return banner;
+        // The view that animates decodes the first frame as it starts: it is decoded once.
+        if (AnimationFits(*layout))
             banner.Animation = bytes;
+        else
+            banner.Still = DecodeStill(bytes, "gif", MaxFramePixels, banner.Problem);
     } else if (format == TPictureFormat::Ico) {
         banner.Still = DecodeFirstIconEntry(bytes, banner.Problem);
     } else if (const char *name = StillFormatName(format)) {
@@ -131,11 +166,11 @@ TDecodedBanner LoadBanner(const std::string &path, TPictureFormat format) {
     return DecodeBanner(Bytes(*bytes), format);
 }
 
-QIcon DecodeWindowIcon(const QByteArray &bytes) {
+std::vector<QImage> DecodeIconPictures(const QByteArray &bytes) {
     const auto entries = ReadIconDirectory(View(bytes));
-    QIcon icon;
+    std::vector<QImage> pictures;
     if (!entries)
-        return icon;
+        return pictures;
     for (const std::size_t index : IconEntriesToDecode(*entries)) {
         const TIconEntry &entry = (*entries)[index];
         std::string problem;
@@ -146,8 +181,15 @@ QIcon DecodeWindowIcon(const QByteArray &bytes) {
         if (image.width() > int(MaxIconSide) || image.height() > int(MaxIconSide))
             image = image.scaled(int(MaxIconSide), int(MaxIconSide), Qt::KeepAspectRatio,
                                  Qt::SmoothTransformation);
-        icon.addPixmap(QPixmap::fromImage(std::move(image)));
+        pictures.push_back(std::move(image));
     }
+    return pictures;
+}
+
+QIcon DecodeWindowIcon(const QByteArray &bytes) {
+    QIcon icon;
+    for (QImage &picture : DecodeIconPictures(bytes))
+        icon.addPixmap(QPixmap::fromImage(std::move(picture)));
     return icon;
 }
 

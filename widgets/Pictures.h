@@ -7,18 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QUrl;
 enum class TPictureFormat;
 
 // Every picture the program decodes from outside bytes goes through here, with its bounds: the
 // banner, the window icon and the pictures carried in an HTML document. Qt Gui only, so the
-// window and vellmark-tool decode alike.
+// window and vellmark-tool decode alike. A PNG reaches Qt's reader with only the chunks that draw
+// it (PngForDrawing); one whose chunks are malformed is not decoded.
 
 // A banner as the window shows it: a still picture, or the bytes of a GIF to animate.
 struct TDecodedBanner {
-    QImage Still;         // Bmp, Jpeg, Ico
-    QByteArray Animation; // Gif: the file's bytes, its frames within bounds, its first frame decoding
+    QImage Still;         // Bmp, Jpeg, Ico, and a GIF past MaxAnimationPixels: its first frame
+    QByteArray Animation; // Gif within the bounds: the file's bytes; the view that plays it decodes
+                          // its first frame (GifProblem tells beforehand whether it will)
     std::string Problem;  // why it cannot be shown; empty when it can
     bool Shown() const { return Problem.empty(); }
 };
@@ -28,9 +31,15 @@ TDecodedBanner LoadBanner(const std::string &path, TPictureFormat format);
 TDecodedBanner DecodeBanner(const QByteArray &bytes, TPictureFormat format);
 // Empty when a GIF's every frame stays within MaxFramePixels and its first frame decodes.
 std::string GifProblem(const QByteArray &bytes);
+// Empty when bytes are a GIF to animate: every frame within MaxFramePixels, all of them together
+// within MaxAnimationPixels. Nothing is decoded.
+std::string AnimationProblem(const QByteArray &bytes);
 
-// The window icon from main.ico's bytes: only the entries a window needs are decoded (see
-// IconEntriesToDecode), an entry larger than MaxIconSide scaled down. Null when none decodes.
+// The pictures a window icon takes from main.ico's bytes: only the entries a window needs are
+// decoded (see IconEntriesToDecode), an entry larger than MaxIconSide scaled down. Empty when
+// none decodes.
+std::vector<QImage> DecodeIconPictures(const QByteArray &bytes);
+// Those pictures as the window's icon. Null when none decodes.
 QIcon DecodeWindowIcon(const QByteArray &bytes);
 QIcon LoadWindowIcon(const std::string &path);
 

@@ -292,6 +292,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   TBannerView::Animated,
                                   {40, 21}},
+                      TBannerCase{"GifOfTooManyFramesToAnimate",
+                                  "ad.gif^http://ads.example/",
+                                  [] {
+                                      // 402 frames of 2 x 2 on a 400 x 100 screen: 16.08 megapixels
+                                      // to keep; the first frame shows still.
+                                      QByteArray gif = WithScreen(AnimatedGif(2, 2), 400, 100);
+                                      gif.chop(1); // the trailer
+                                      const QByteArray frames = gif.mid(gif.indexOf("\x21\xf9"));
+                                      for (int i = 0; i < 200; ++i)
+                                          gif += frames;
+                                      return (gif + ';').toStdString();
+                                  },
+                                  TBannerView::Still,
+                                  {400, 100}},
                       TBannerCase{"NoBanners", nullptr, nullptr, TBannerView::Hidden, {}},
                       TBannerCase{"EmptyImageName",
                                   "^http://ads.example/",

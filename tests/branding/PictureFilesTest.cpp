@@ -102,6 +102,27 @@ TEST(PictureFiles, AGifsCanvasHoldsTheScreenAndEveryFrame) {
     }
 }
 
+// Frames times canvas decides whether an animation's frames are kept or its first frame shows still.
+TEST(PictureFiles, AnAnimationKeepsItsFramesOnlyWithinItsBudget) {
+    const struct {
+        const char *name;
+        TGifLayout layout;
+        bool fits;
+    } cases[] = {
+        {"a leaderboard banner of 244 frames", {{728, 90}, 244}, true},
+        {"one frame more", {{728, 90}, 245}, false},
+        {"one frame at the frame bound", {{4000, 4000}, 1}, true},
+        {"two frames just within", {{2828, 2828}, 2}, true},
+        {"two frames just past", {{2829, 2829}, 2}, false},
+        {"four frames of 3999 x 3999", {{3999, 3999}, 4}, false},
+        {"many frames on the largest screen", {{65535, 65535}, 1u << 20}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AnimationFits(c.layout), c.fits);
+    }
+}
+
 TEST(PictureFiles, AnIconEntryHasTheSizeItsOwnHeaderGives) {
     const std::string icon = Icon({{16, 16, BmpData(16, 16)},
                                    {0, 0, PngData(5000, 5000)},  // the directory says 256

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-// Counts the bytes a test executable allocates through operator new (its replacement lives in
-// AllocationMeter.cpp, linked into that executable alone): how many are held now, and the most
-// held at once since the last ResetPeak(). Lets a test bound what a reader costs in memory
-// without looking at time.
+// Counts the bytes a test executable allocates: through operator new with AllocationMeter.cpp, or
+// the whole heap (malloc, so libraries' allocations too) with HeapMeter.cpp, whichever of the two
+// is linked into that executable alone. How many are held now, and the most held at once since
+// the last ResetPeak(). Lets a test bound what a reader costs in memory without looking at time.
 class TAllocationMeter final {
 public:
     static std::size_t Current();

@@ -1,6 +1,9 @@
 // The updater's window: Cancel and closing ask to cancel only while Cancel is offered; once the
 // install has begun the window cannot be closed until the update has ended.
+#include "tests/support/TempDir.h"
 #include "updater/FUpdater.h"
+#include "utils/Gzip.h"
+#include "utils/TextLines.h"
 #include "widgets/Gauge.h"
 
 #include <QLabel>
@@ -50,6 +53,16 @@ TEST(UpdaterWindow, ShowsTheStepAndTheBytes) {
     window.ShowStep(EUpdateStep::Waiting);
     EXPECT_EQ(window.lblSteps[3]->text(),
               QStringLiteral("\u25B6  Install: waiting for the program to close"));
+}
+
+// The copy's skin is read whole, as the program reads it: a NUL byte in a comment ends nothing.
+TEST(UpdaterWindow, TheCopysSkinAppliesPastANulByte) {
+    TTempDir copy;
+    WriteFileBytes(copy.File("mainskin.dat"),
+                   GzipCompress(std::string("/* \0 */ QLabel#lblTitle { color: #123456; }", 43)).value());
+    TfrmUpdater window(copy.Dir());
+    window.lblTitle->ensurePolished();
+    EXPECT_EQ(window.lblTitle->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,12 +52,34 @@ TEST(ImageViews, AnimationSizesItselfAndBadBytesChangeNothing) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
-// Small frames on a 5000 x 5000 screen: every frame would be drawn on 25 megapixels, at every loop.
-TEST(ImageViews, AnAnimationLargerThanTheFrameBoundIsRefused) {
+// Small frames on a large screen: every frame is drawn on the whole screen. Past the frame bound
+// the GIF is refused; past the animation bound (frames times screen) too, as it is shown still.
+TEST(ImageViews, AnAnimationPastItsBoundsIsRefused) {
     TGifView view;
-    EXPECT_TRUE(view.LoadFromData(WithScreen(AnimatedGif(2, 2), 4000, 4000)));
+    EXPECT_TRUE(view.LoadFromData(WithScreen(AnimatedGif(2, 2), 2828, 2828)));
+    EXPECT_FALSE(view.LoadFromData(WithScreen(AnimatedGif(2, 2), 2829, 2829)));
     EXPECT_FALSE(view.LoadFromData(WithScreen(AnimatedGif(2, 2), 5000, 5000)));
-    EXPECT_EQ(view.size(), QSize(4000, 4000));
+    EXPECT_EQ(view.size(), QSize(2828, 2828));
+    EXPECT_TRUE(view.Animating());
+}
+
+// Every frame is decoded once: later loops show the very pictures of the first one.
+TEST(ImageViews, AnAnimationDecodesEachFrameOnce) {
+    TGifView view;
+    ASSERT_TRUE(view.LoadFromData(AnimatedGif(40, 12)));
+    QMovie *movie = view.movie();
+    ASSERT_NE(movie, nullptr);
+    std::map<int, std::set<qint64>> pictures; // frame number: the pictures it was shown with
+    int shown = 0;
+    QObject::connect(movie, &QMovie::frameChanged, [&](int frame) {
+        pictures[frame].insert(movie->currentPixmap().cacheKey());
+        ++shown;
+    });
+    // Two frames of 100 ms: three loops.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown >= 7; }, 10000)) << shown << " frames shown";
+    ASSERT_EQ(pictures.size(), 2u);
+    for (const auto &[frame, keys] : pictures)
+        EXPECT_EQ(keys.size(), 1u) << "frame " << frame << " decoded " << keys.size() << " times";
 }
 
 } // namespace

@@ -55,18 +55,31 @@ TEST(Pictures, ABannerDecodesInItsFormatWithinTheFrameBound) {
     }
 }
 
-TEST(Pictures, AnAnimatedBannerKeepsEveryFrameWithinTheBound) {
+TEST(Pictures, AGifBannerAnimatesWithinTheBoundsOrShowsItsFirstFrameStill) {
     const QByteArray small = AnimatedGif(40, 12);
     TDecodedBanner banner = DecodeBanner(small, TPictureFormat::Gif);
     EXPECT_TRUE(banner.Shown()) << banner.Problem;
     EXPECT_EQ(banner.Animation, small);
-    // Four frames of 2 x 2 on a 5000 x 5000 screen: each one a 25-megapixel picture, again and again.
+    EXPECT_TRUE(banner.Still.isNull());
+    EXPECT_EQ(GifProblem(small), "");
+    // Two frames on 3000 x 3000: each within the frame bound, together past the animation bound.
+    const QByteArray many = WithScreen(AnimatedGif(2, 2), 3000, 3000);
+    banner = DecodeBanner(many, TPictureFormat::Gif);
+    EXPECT_TRUE(banner.Shown()) << banner.Problem;
+    EXPECT_TRUE(banner.Animation.isEmpty());
+    EXPECT_EQ(banner.Still.size(), QSize(3000, 3000));
+    EXPECT_EQ(AnimationProblem(many),
+              "2 frames of 3000 x 3000 pixels are more than 16 megapixels to animate");
+    // Four frames of 2 x 2 on a 5000 x 5000 screen: each one a 25-megapixel picture.
     banner = DecodeBanner(WithScreen(AnimatedGif(2, 2), 5000, 5000), TPictureFormat::Gif);
     EXPECT_FALSE(banner.Shown());
     EXPECT_EQ(banner.Problem, "a frame of 5000 x 5000 pixels is larger than 16 megapixels");
     EXPECT_TRUE(banner.Animation.isEmpty());
-    EXPECT_FALSE(DecodeBanner("GIF89a broken", TPictureFormat::Gif).Shown());
     EXPECT_FALSE(DecodeBanner(Encoded(Filled(8, 8), "PNG"), TPictureFormat::Gif).Shown());
+    // An animation's first frame is decoded by the view that plays it; GifProblem tells beforehand.
+    const QByteArray broken = small.left(small.indexOf('\x2c')) + ';'; // no frame at all
+    EXPECT_TRUE(DecodeBanner(broken, TPictureFormat::Gif).Shown());
+    EXPECT_NE(GifProblem(broken), "");
 }
 
 TEST(Pictures, ABannerFileIsReadWithinItsBound) {
