@@ -185,10 +185,9 @@ std::optional<std::string> NameTakenBy(const std::string &name) {
     }
     const TProcessResult known = RunProcess("apt-cache", {"policy", name});
     for (const std::string &line : SplitLines(known.out)) {
-        // The version table's sources: an archive's Packages index, or dpkg's status for what is
-        // installed (judged above).
-        if (line.find(" Packages") != std::string::npos &&
-            line.find("/var/lib/dpkg/status") == std::string::npos)
+        // The version table's sources that are an archive's Packages index; what is installed
+        // shows as dpkg's status instead and was judged above.
+        if (line.find(" Packages") != std::string::npos)
             return "a package of that name in the system's archives";
     }
     std::error_code error;
