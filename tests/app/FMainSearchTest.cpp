@@ -462,6 +462,26 @@ TEST_F(FMainSearchTest, EnterInTheKeywordBoxSearchesUnlessASearchRuns) {
     EXPECT_THAT(FEngine.Targets(), ElementsAre(Target(0), Target(100), Target(0), Target(100)));
 }
 
+// Search disabled while it runs would hand its focus to the next button, Stop: a second Enter (or
+// a held key) during the wait before a page would stop the search the first one started.
+TEST_F(FMainSearchTest, ASecondEnterOnSearchDoesNotStopTheSearchItStarted) {
+    FEngine.SetAnswer(0, {200, Site(0) + Site(1) + ResultPages::Pager()});
+    FEngine.SetAnswer(100, {200, Site(2), true});
+    FWindow->edtKeyword->setText(QStringLiteral("forum"));
+    FWindow->btnSearch->setFocus();
+    QWidget *focusDuring = nullptr;
+    DuringTheSecondPage([&] {
+        focusDuring = QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        FEngine.Release();
+    });
+    QTest::keyClick(FWindow->btnSearch, Qt::Key_Return);
+    FProbe.stop();
+    EXPECT_EQ(focusDuring, FWindow->edtKeyword);
+    EXPECT_THAT(FEngine.Targets(), ElementsAre(Target(0), Target(100)));
+    EXPECT_EQ(Status(), "Process completed successfully!");
+}
+
 // ---- The save dialog itself -----------------------------------------------------------------------
 
 TEST(FMainSaveDialogTest, AsksForACsvNameWithoutAnOverwriteQuestion) {
