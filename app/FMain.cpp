@@ -542,7 +542,10 @@ void TfrmMain::Timer1Timer() {
 
 void TfrmMain::ShowNewsHint(const std::string &text) {
     const QPoint centre(btnNews->width() / 2, btnNews->height() / 2);
-    LMDMessageHint1->ShowMessage(Cp1252ToQString(text), btnNews->mapToGlobal(centre));
+    // The balloon keeps only the start of a long title: converting the rest would cost memory
+    // and time for nothing. One byte is one character, so one past the cut still shows it.
+    const std::string_view shown = std::string_view(text).substr(0, TBalloon::MaxTextLength + 1);
+    LMDMessageHint1->ShowMessage(Cp1252ToQString(shown), btnNews->mapToGlobal(centre));
 }
 
 void TfrmMain::btnUpdateClick() {
