@@ -155,8 +155,8 @@ void TfrmMain::ConnectHandlers() {
         if (btnSearch->isEnabled())
             btnSearch->click();
     });
-    if (const auto *validator = qobject_cast<const TCp1252Validator *>(edtKeyword->validator()))
-        connect(validator, &TCp1252Validator::CharactersLeftOut, this,
+    if (const auto *keyword = qobject_cast<const TCp1252Edit *>(edtKeyword))
+        connect(keyword, &TCp1252Edit::CharactersLeftOut, this,
                 [this] { MainStatusPanel->setText(Cp1252ToQString(KeywordCharactersLeftOutText)); });
 }
 

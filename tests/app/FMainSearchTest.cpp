@@ -17,12 +17,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -439,6 +442,39 @@ TEST_F(FMainSearchTest, TheKeywordBoxHoldsOnlyWhatTheSearchCanSend) {
         Search();
         ASSERT_EQ(FEngine.Targets().size(), before + 1);
         EXPECT_EQ(FEngine.Targets().back(), Target(0, c.searched));
+    }
+}
+
+// Pasted or dropped text that leaves characters out is one edit: Undo takes it back and the text
+// typed before it stays.
+TEST_F(FMainSearchTest, UndoTakesBackAFilteredPasteOrDrop) {
+    const QString mixed = QString::fromUtf16(u"caf\u00e9 \u0444\u043e\u0440\u0443\u043c");
+    QLineEdit *box = FWindow->edtKeyword;
+    const std::function<void()> deliveries[] = {
+        [&] {
+            QApplication::clipboard()->setText(mixed);
+            QTest::keySequence(box, QKeySequence::Paste);
+        },
+        [&] {
+            QMimeData dragged;
+            dragged.setText(mixed);
+            const QPoint at(box->width() - 4, box->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &drop);
+        },
+    };
+    for (const auto &deliver : deliveries) {
+        box->clear();
+        FWindow->MainStatusPanel->clear();
+        box->setFocus();
+        TypeText(*box, QStringLiteral("roses "));
+        deliver();
+        EXPECT_EQ(box->text(), QString::fromUtf16(u"roses caf\u00e9 "));
+        EXPECT_EQ(Status(), LeftOutText);
+        QTest::keySequence(box, QKeySequence::Undo);
+        EXPECT_EQ(box->text(), QStringLiteral("roses "));
     }
 }
 
