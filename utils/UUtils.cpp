@@ -127,6 +127,24 @@ std::string DesktopAddress(std::string_view address) {
     return PercentEncodeNonAscii(Cp1252ToUtf8(address));
 }
 
+bool HasUrlScheme(std::string_view target) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isSchemeCharacter = [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    };
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !isLetter(target[0]))
+        return false;
+    for (std::size_t at = 1; at < colon; ++at)
+        if (!isSchemeCharacter(target[at]))
+            return false;
+    return true;
+}
+
+std::string DesktopTarget(std::string_view target) {
+    return HasUrlScheme(target) ? DesktopAddress(target) : Cp1252ToUtf8(target);
+}
+
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter) {
     // The address is the whole parameter string: an empty one means no argument, not an empty one.
     std::vector<std::string> arguments;
