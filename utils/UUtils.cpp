@@ -107,7 +107,6 @@ std::string BrowserProgramFromCommand(std::string_view command) {
 }
 
 std::string PercentEncodeNonAscii(std::string_view utf8) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(utf8.size());
     for (const char c : utf8) {
@@ -116,8 +115,7 @@ std::string PercentEncodeNonAscii(std::string_view utf8) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += Hex[byte >> 4];
-            encoded += Hex[byte & 0x0F];
+            AppendHexByte(encoded, byte, THexLetters::Upper);
         }
     }
     return encoded;
