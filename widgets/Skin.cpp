@@ -1,6 +1,8 @@
 #include "widgets/Skin.h"
 
+#include <QBrush>
 #include <QColor>
+#include <QGradient>
 #include <QPalette>
 #include <QTableWidget>
 #include <QWidget>
@@ -265,6 +267,13 @@ struct TSelectionColours {
     QColor Text;
 };
 
+// A brush as one colour: a gradient's first stop (a gradient brush's own colour is black).
+QColor SolidColour(const QBrush &brush) {
+    if (const QGradient *gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
+        return gradient->stops().constFirst().second;
+    return brush.color();
+}
+
 // The colours skin selects rows of the results list with (Qt's own where it sets none): a skin
 // styles that list, so its other lists and the dialog captions take them too.
 TSelectionColours SelectionColoursOf(const QString &skin) {
@@ -275,8 +284,8 @@ TSelectionColours SelectionColoursOf(const QString &skin) {
     list->setObjectName(QStringLiteral("lvwResults"));
     list->ensurePolished();
     const QPalette &palette = list->palette();
-    return {palette.color(QPalette::Active, QPalette::Highlight),
-            palette.color(QPalette::Active, QPalette::HighlightedText)};
+    return {SolidColour(palette.brush(QPalette::Active, QPalette::Highlight)),
+            SolidColour(palette.brush(QPalette::Active, QPalette::HighlightedText))};
 }
 
 } // namespace

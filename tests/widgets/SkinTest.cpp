@@ -1,6 +1,7 @@
-// What both skins, the built-in one and the demo brand's, must draw for the keyboard and the
-// lists: a mark on the focused button, the scroll bar's handle between its arrows, the skin's
-// selection colour in every list, and readable links in a selected row.
+// What every skin, the built-in one, the demo brand's and a reseller's written before these rules,
+// must draw for the keyboard, the lists and the dialogs: a mark on the focused button, the scroll
+// bar's handle between its arrows, the skin's selection colour in every list, readable links in a
+// selected row, and a caption bar on the skinned dialog frame.
 #include "widgets/Skin.h"
 #include "branding/SkinFile.h"
 #include "tests/widgets/Fakes.h"
@@ -304,6 +305,16 @@ TEST(Skin, ASkinRestylesWhatTheProgramDrawsBeneathIt) {
     const QRect row = tree->visualItemRect(tree->topLevelItem(0));
     EXPECT_TRUE(Near(tree->viewport()->grab().toImage().pixelColor(row.left() + 100, row.center().y()),
                      QColor(0, 0, 0xff)));
+}
+
+// A skin that selects with a gradient: the caption takes its first colour, not a gradient brush's
+// black.
+TEST(Skin, ASelectionGradientGivesTheCaptionItsFirstColour) {
+    const QString rules = RulesBeneathSkin(
+        QStringLiteral("QTableWidget { selection-background-color: qlineargradient(x1:0, y1:0, x2:0, "
+                       "y2:1, stop:0 #1f7a8c, stop:1 #17606e); }"));
+    EXPECT_TRUE(rules.contains(QStringLiteral("QWidget#SkinCaption {\n    background: #1f7a8c;")))
+        << rules.toStdString();
 }
 
 TEST(Skin, TheBuiltInSkinComesThroughTheAllowListWhole) {
