@@ -1,16 +1,16 @@
 #include "app/Application.h"
 
 #include "app/CrashReporter.h"
+#include "widgets/SkinStyle.h"
 
 #include <QFont>
 #include <QIcon>
-#include <QStyleFactory>
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vellmark"));
     // The skin is a style sheet over Fusion, the one style that looks the same on every desktop.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        setStyle(fusion);
+    // The application owns the style.
+    setStyle(new TSkinStyle);
     // Small and compact like the classic desktop font the layout's fixed sizes were made for.
     QFont compact(QStringLiteral("DejaVu Sans"));
     compact.setPixelSize(11);

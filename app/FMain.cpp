@@ -155,8 +155,8 @@ void TfrmMain::ConnectHandlers() {
         if (btnSearch->isEnabled())
             btnSearch->click();
     });
-    if (const auto *validator = qobject_cast<const TCp1252Validator *>(edtKeyword->validator()))
-        connect(validator, &TCp1252Validator::CharactersLeftOut, this,
+    if (const auto *keyword = qobject_cast<const TCp1252Edit *>(edtKeyword))
+        connect(keyword, &TCp1252Edit::CharactersLeftOut, this,
                 [this] { MainStatusPanel->setText(Cp1252ToQString(KeywordCharactersLeftOutText)); });
 }
 
@@ -543,7 +543,10 @@ void TfrmMain::Timer1Timer() {
 
 void TfrmMain::ShowNewsHint(const std::string &text) {
     const QPoint centre(btnNews->width() / 2, btnNews->height() / 2);
-    LMDMessageHint1->ShowMessage(Cp1252ToQString(text), btnNews->mapToGlobal(centre));
+    // The balloon keeps only the start of a long title: converting the rest would cost memory
+    // and time for nothing. One byte is one character, so one past the cut still shows it.
+    const std::string_view shown = std::string_view(text).substr(0, TBalloon::MaxTextLength + 1);
+    LMDMessageHint1->ShowMessage(Cp1252ToQString(shown), btnNews->mapToGlobal(centre));
 }
 
 void TfrmMain::btnUpdateClick() {

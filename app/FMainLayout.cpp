@@ -221,10 +221,9 @@ QFrame *TfrmMain::CreateSearchBar() {
         return new QLabel(QString::fromLatin1(caption), bsSkinPanel4);
     };
 
-    edtKeyword = Named(new QLineEdit(bsSkinPanel4), "edtKeyword");
-    edtKeyword->setFixedWidth(163);
     // The search sends Windows-1252: what cannot be sent cannot be typed.
-    edtKeyword->setValidator(new TCp1252Validator(edtKeyword));
+    edtKeyword = Named(new TCp1252Edit(bsSkinPanel4), "edtKeyword");
+    edtKeyword->setFixedWidth(163);
     cbxItems =
         DropDownList(bsSkinPanel4, "cbxItems", 78,
                      {QStringLiteral("All Items"), QStringLiteral("100 items"), QStringLiteral("200 items"),

@@ -76,7 +76,11 @@ std::vector<TResultRow> TMainSearchView::ResultRows() const {
 }
 
 void TMainSearchView::SearchRunningChanged(bool running) {
-    // A click while a search runs is refused; the button shows it.
+    // A click while a search runs is refused; the button shows it. Disabled with the focus, it
+    // would hand the focus on to Stop, and a second Enter would stop the search it just started:
+    // the focus goes to the keyword box instead, where Enter does nothing while a search runs.
+    if (running && FWindow.focusWidget() == FWindow.btnSearch)
+        FWindow.edtKeyword->setFocus();
     FWindow.btnSearch->setEnabled(!running);
 }
 

@@ -18,9 +18,12 @@ in a temporary folder, runs it headless (QT_QPA_PLATFORM=offscreen) for a few se
            the welcome page, as main.ico's picture, and through vellmark-tool icon-png
   news     vellmark-tool news ... list and last against a loopback news service answering just
            under 64 MiB (the largest reply taken) of 0xAF bytes or of carets
+  balloon  the program's own poll, answered with a newest message whose title is just under
+           64 MiB: what the balloon costs. Runs only with a build whose update server is on
+           loopback (the update check follows the poll), such as make's demo build
 
-Every brand has a welcome page, so the program's poll (and its update check) never starts: nothing
-leaves the machine. The news service listens on 127.0.0.1, answers one request and stops.
+Every other brand has a welcome page, so the program's poll (and its update check) never starts:
+nothing leaves the machine. The news service listens on 127.0.0.1, answers one request and stops.
 """
 import http.server
 import os
@@ -221,12 +224,41 @@ def scenario_news(build, folder):
     return results
 
 
+def update_server_is_loopback(build):
+    with open(os.path.join(build, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith("VELLMARK_UPDATE_BASE_URL:"):
+                url = line.split("=", 1)[1].strip()
+                return url.startswith(("http://127.0.0.1:", "http://127.0.0.1/", "http://localhost"))
+    return False
+
+
+def scenario_balloon(build, folder):
+    if not update_server_is_loopback(build):
+        print("balloon: skipped, the build's update server is not on loopback (try build/demo-build)")
+        return []
+    size = (64 << 20) - 3
+    OneReply.body = b"7^" + b"w" * (size - 8) + b"^d\xafOK"
+    server = http.server.HTTPServer(("127.0.0.1", 0), OneReply)
+    server.timeout = 60
+    thread = threading.Thread(target=server.handle_request)
+    thread.start()
+    # No welcome page: the poll runs two seconds after the start.
+    brand(build, folder, tag(b"BranderType", b"Master") +
+          tag(b"MasterNewsBaseURL", b"http://127.0.0.1:%d/" % server.server_address[1]) +
+          tag(b"MasterPublID", b"pub"), {})
+    outcome = run_program(folder)
+    thread.join(70)
+    server.server_close()
+    return [("balloon 64 MiB title", outcome)]
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
     build = os.path.abspath(sys.argv[1])
-    chosen = sys.argv[2:] or ["plain", "html", "icon", "gif", "gifloop", "pngtext", "news"]
+    chosen = sys.argv[2:] or ["plain", "html", "icon", "gif", "gifloop", "pngtext", "news", "balloon"]
     for name in chosen:
         with tempfile.TemporaryDirectory(prefix="vellmark-hostile-") as folder:
             outcome = globals()["scenario_" + name](build, folder)

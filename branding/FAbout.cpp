@@ -11,9 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 
 namespace {
 
@@ -32,21 +30,16 @@ TfrmAbout::TfrmAbout(const TBrandingValues &branding, const TSkinData &skin, QWi
     CreateControls();
     skin.Apply(*this);
     FormCreate(branding);
-    // Centred once its frame, and so its size, is known.
-    adjustSize();
-    if (const QScreen *screen = this->screen())
-        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry())
-                 .topLeft());
 }
 
 void TfrmAbout::CreateControls() {
     setObjectName(QStringLiteral("TfrmAbout"));
     setWindowTitle(QStringLiteral("About..."));
     // The controls stand at their design places in the client area; the skinned frame around it
-    // has a caption and no buttons, and the dialog cannot be resized.
+    // has a caption and no buttons, and the dialog cannot be resized. It opens centred on the screen.
     Client = Named(new QWidget, "ClientArea");
     Client->setFixedSize(ClientWidth, ClientHeight);
-    Frame = new TSkinDialogFrame(*this, Client, false);
+    Frame = new TSkinDialogFrame(*this, Client, false, TSkinDialogFrame::TPlacement::OnScreen);
     QWidget *const client = Client;
 
     lblProductName = Named(new QLabel(QStringLiteral("Product Name"), client), "lblProductName");

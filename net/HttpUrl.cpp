@@ -37,7 +37,7 @@ bool ValidHostByte(char c) {
            c == '.' || c == '_' || c == ':';
 }
 
-std::string DirectoryOf(std::string_view target) {
+std::string UrlPathDirectory(std::string_view target) {
     const std::string_view path = target.substr(0, target.find('?'));
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? std::string_view("/") : path.substr(0, slash + 1));
@@ -111,7 +111,7 @@ THttpUrl ParseHttpUrl(const std::string &url) {
         result.target.append("/").append(rest);
     else
         result.target = std::string(rest);
-    result.directory = DirectoryOf(result.target);
+    result.directory = UrlPathDirectory(result.target);
     return result;
 }
 
@@ -131,7 +131,7 @@ THttpUrl ResolveRedirect(const THttpUrl &base, const std::string &location) {
         result.target = base.target.substr(0, base.target.find('?')) + std::string(text);
     else
         result.target = base.directory + std::string(text);
-    result.directory = DirectoryOf(result.target);
+    result.directory = UrlPathDirectory(result.target);
     return result;
 }
 

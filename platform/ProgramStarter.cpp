@@ -94,7 +94,7 @@ IProgramStarter &SystemProgramStarter() {
 }
 
 bool TXdgShellOpener::Open(const std::string &target) {
-    return FStarter.Start("xdg-open", {DesktopAddress(target)});
+    return FStarter.Start("xdg-open", {DesktopTarget(target)});
 }
 
 IShellOpener &SystemShellOpener() {

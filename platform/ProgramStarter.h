@@ -27,7 +27,8 @@ IProgramStarter &SystemProgramStarter();
 // PATH as execvp would. Empty when there is none.
 std::string FindProgram(const std::string &program);
 
-// Opens targets with xdg-open through the given starter, each as its DesktopAddress.
+// Opens targets with xdg-open through the given starter, each as its DesktopTarget: an address
+// percent-encoded, a file path as plain UTF-8.
 class TXdgShellOpener final : public IShellOpener {
 public:
     explicit TXdgShellOpener(IProgramStarter &starter) : FStarter(starter) {}

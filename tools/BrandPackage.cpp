@@ -109,12 +109,9 @@ std::string Md5Hex(const fs::path &path) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned length = 0;
     EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-    static constexpr char Hex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned i = 0; i < length; ++i) {
-        text += Hex[digest[i] >> 4];
-        text += Hex[digest[i] & 0x0f];
-    }
+    for (unsigned i = 0; i < length; ++i)
+        AppendHexByte(text, digest[i]);
     return text;
 }
 

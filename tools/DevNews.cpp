@@ -175,7 +175,6 @@ std::string DevNewsReply(const TDevNewsStore &store, const TDevNewsAccount &acco
 }
 
 std::string DollarEscape(std::string_view text) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string escaped;
     escaped.reserve(text.size() * 2);
     for (const char c : text) {
@@ -186,8 +185,7 @@ std::string DollarEscape(std::string_view text) {
             escaped += c;
         } else {
             escaped += '$';
-            escaped += Hex[byte >> 4];
-            escaped += Hex[byte & 0x0F];
+            AppendHexByte(escaped, byte, THexLetters::Upper);
         }
     }
     return escaped;

@@ -1,5 +1,7 @@
 #include "utils/Digest.h"
 
+#include "utils/TextUtils.h"
+
 #include <openssl/evp.h>
 
 #include <array>
@@ -10,12 +12,9 @@ std::string Sha256Hex(std::string_view bytes) {
     unsigned int length = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 failed");
-    static constexpr char Hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += Hex[digest[i] >> 4];
-        text += Hex[digest[i] & 0x0f];
-    }
+    for (unsigned int i = 0; i < length; ++i)
+        AppendHexByte(text, digest[i]);
     return text;
 }

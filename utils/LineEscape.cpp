@@ -1,7 +1,8 @@
 #include "utils/LineEscape.h"
 
+#include "utils/TextUtils.h"
+
 std::string EscapeForLine(std::string_view text) {
-    static constexpr char Hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + text.size() / 8);
     for (const char c : text) {
@@ -22,8 +23,7 @@ std::string EscapeForLine(std::string_view text) {
         default:
             if (byte < 0x20 || byte > 0x7E) {
                 out += "\\x";
-                out += Hex[byte >> 4];
-                out += Hex[byte & 0x0F];
+                AppendHexByte(out, byte);
             } else {
                 out += c;
             }

@@ -70,3 +70,9 @@ int HexDigitValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+void AppendHexByte(std::string &out, unsigned char byte, THexLetters letters) {
+    const char *const digits = letters == THexLetters::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+}

@@ -27,3 +27,6 @@ std::string_view TrimBlanks(std::string_view text);
 
 // The value of a hexadecimal digit (either case), or -1.
 int HexDigitValue(char c);
+// Appends byte to out as two hexadecimal digits, lower-case letters or upper-case.
+enum class THexLetters { Lower, Upper };
+void AppendHexByte(std::string &out, unsigned char byte, THexLetters letters = THexLetters::Lower);

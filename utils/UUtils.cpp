@@ -107,7 +107,6 @@ std::string BrowserProgramFromCommand(std::string_view command) {
 }
 
 std::string PercentEncodeNonAscii(std::string_view utf8) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(utf8.size());
     for (const char c : utf8) {
@@ -116,8 +115,7 @@ std::string PercentEncodeNonAscii(std::string_view utf8) {
             encoded += c;
         } else {
             encoded += '%';
-            encoded += Hex[byte >> 4];
-            encoded += Hex[byte & 0x0F];
+            AppendHexByte(encoded, byte, THexLetters::Upper);
         }
     }
     return encoded;
@@ -125,6 +123,24 @@ std::string PercentEncodeNonAscii(std::string_view utf8) {
 
 std::string DesktopAddress(std::string_view address) {
     return PercentEncodeNonAscii(Cp1252ToUtf8(address));
+}
+
+bool HasUrlScheme(std::string_view target) {
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isSchemeCharacter = [&](char c) {
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    };
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !isLetter(target[0]))
+        return false;
+    for (std::size_t at = 1; at < colon; ++at)
+        if (!isSchemeCharacter(target[at]))
+            return false;
+    return true;
+}
+
+std::string DesktopTarget(std::string_view target) {
+    return HasUrlScheme(target) ? DesktopAddress(target) : Cp1252ToUtf8(target);
 }
 
 bool OpenUrlInBrowser(const std::string &address, IBrowserCommandSource &browsers, IProgramStarter &starter) {

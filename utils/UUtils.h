@@ -36,6 +36,13 @@ std::string PercentEncodeNonAscii(std::string_view utf8);
 // whatever their locale: UTF-8, percent-encoded outside ASCII. Every address handed to the
 // browser or to the desktop's "open" action goes through here.
 std::string DesktopAddress(std::string_view address);
+// Whether target starts with a URL scheme ("http:", "mailto:", "x-y+z.1:"): a letter, then
+// letters, digits, "+", "-" or ".", then ":". One letter before the colon is a drive ("C:\").
+bool HasUrlScheme(std::string_view target);
+// A target of the program's own text as the desktop's "open" action takes it: an address (one
+// with a URL scheme) as DesktopAddress, anything else, a file path say, as plain UTF-8, since the
+// desktop would look for "%C3%A9" in a file's name literally.
+std::string DesktopTarget(std::string_view target);
 
 // Starts the default web browser found through browsers with DesktopAddress(address) as its only
 // argument (no argument at all for an empty address), through starter. With no browser

@@ -46,12 +46,15 @@ QStringList WrapText(const QString &text, const QFont &font, int maxWidth, int m
 }
 
 TBalloon::TBalloon(const QString &text, QWidget *owner)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint), FText(text) {
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("LMDMessageHint1"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setPalette(QToolTip::palette());
     setFont(QToolTip::font());
+    // Cut before anything is copied, split or laid out.
+    FText = text.size() > MaxTextLength ? text.first(MaxTextLength) + QChar(0x2026) : text;
+    FText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FLines = WrapText(FText, font(), MaxTextWidth, MaxLines);
     const QFontMetrics metrics = fontMetrics();
     int textWidth = 0;
@@ -92,9 +95,7 @@ void TBalloon::mousePressEvent(QMouseEvent *event) {
 
 void TMessageHint::ShowMessage(const QString &text, const QPoint &anchor) {
     HideMessage();
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    auto *balloon = new TBalloon(lines, FOwner); // deletes itself when closed
+    auto *balloon = new TBalloon(text, FOwner); // deletes itself when closed
     QPoint at(anchor.x() - (balloon->width() - TBalloon::ShadowDepth), anchor.y());
     const QScreen *screen = QGuiApplication::screenAt(anchor);
     if (!screen && FOwner)

@@ -7,7 +7,8 @@
 
 // One balloon on screen: tool-tip colours, a shadow, closes when clicked or after a while. Its text
 // is wrapped at MaxTextWidth and cut after MaxLines, so a long title never makes it wider than a
-// reader's line or taller than a note.
+// reader's line or taller than a note. Only the first MaxTextLength characters are kept and laid
+// out: a title from a server may be megabytes long.
 class TBalloon final : public QWidget {
     Q_OBJECT
 public:
@@ -16,9 +17,12 @@ public:
     static constexpr int CloseAfterMs = 10000;
     static constexpr int MaxTextWidth = 400;
     static constexpr int MaxLines = 10;
+    // More than MaxLines lines can hold: no character is narrower than a pixel.
+    static constexpr int MaxTextLength = MaxLines * MaxTextWidth;
 
     TBalloon(const QString &text, QWidget *owner);
-    // The whole text, lines separated by "\n".
+    // The text as given, lines separated by "\n"; a text longer than MaxTextLength is cut there
+    // and ends with an ellipsis.
     const QString &Text() const { return FText; }
     // The lines as drawn.
     const QStringList &Lines() const { return FLines; }

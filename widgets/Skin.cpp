@@ -1,5 +1,10 @@
 #include "widgets/Skin.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QGradient>
+#include <QPalette>
+#include <QTableWidget>
 #include <QWidget>
 
 namespace {
@@ -44,9 +49,6 @@ QPushButton:default {
 }
 QPushButton:disabled {
     color: #8a96a3;
-}
-QPushButton:focus {
-    outline: 1px dotted #1c2a3a;
 }
 QPushButton#btnNews, QPushButton#btnUpdate, QPushButton#btnHelp {
     padding: 0px;
@@ -132,12 +134,14 @@ QScrollBar:vertical {
     border: 1px solid #c5cdd7;
     width: 19px;
     margin: 19px 0px 19px 0px;
+    padding: 0px;
 }
 QScrollBar:horizontal {
     background: #eef1f5;
     border: 1px solid #c5cdd7;
     height: 19px;
     margin: 0px 19px 0px 19px;
+    padding: 0px;
 }
 QScrollBar::handle:vertical {
     background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #fdfdfe, stop:1 #dce3eb);
@@ -202,19 +206,110 @@ QToolTip {
 }
 )";
 
+// What the program's own look needs whatever the skin, for a skin written without it: the
+// scroll bar's arrows kept apart from its handle, and lists and dialog captions in the colours
+// the skin selects with. Laid beneath the skin, so a rule of the skin's own restyles any of them;
+// the arrows sit in the bar's padding, which older skins leave alone (they set its margin).
+const char *const BeneathSkinSheet = R"(
+QScrollBar:vertical {
+    padding: 16px 0px 16px 0px;
+}
+QScrollBar:horizontal {
+    padding: 0px 16px 0px 16px;
+}
+QScrollBar::sub-line:vertical {
+    height: 16px;
+    subcontrol-position: top;
+    subcontrol-origin: margin;
+}
+QScrollBar::add-line:vertical {
+    height: 16px;
+    subcontrol-position: bottom;
+    subcontrol-origin: margin;
+}
+QScrollBar::sub-line:horizontal {
+    width: 16px;
+    subcontrol-position: left;
+    subcontrol-origin: margin;
+}
+QScrollBar::add-line:horizontal {
+    width: 16px;
+    subcontrol-position: right;
+    subcontrol-origin: margin;
+}
+QTableView, QTreeView, QListView {
+    selection-background-color: %1;
+    selection-color: %2;
+}
+QFrame#SkinFrame {
+    border: 1px solid %1;
+}
+QWidget#SkinCaption {
+    background: %1;
+}
+QLabel#SkinCaptionText {
+    color: %2;
+}
+QToolButton#SkinCaptionClose {
+    color: %2;
+    background: transparent;
+    border: 1px solid transparent;
+    border-radius: 2px;
+}
+QToolButton#SkinCaptionClose:hover {
+    background: %3;
+    border-color: %2;
+}
+)";
+
+struct TSelectionColours {
+    QColor Background;
+    QColor Text;
+};
+
+// A brush as one colour: a gradient's first stop (a gradient brush's own colour is black).
+QColor SolidColour(const QBrush &brush) {
+    if (const QGradient *gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
+        return gradient->stops().constFirst().second;
+    return brush.color();
+}
+
+// The colours skin selects rows of the results list with (Qt's own where it sets none): a skin
+// styles that list, so its other lists and the dialog captions take them too.
+TSelectionColours SelectionColoursOf(const QString &skin) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("TfrmMain"));
+    window.setStyleSheet(skin);
+    auto *list = new QTableWidget(&window);
+    list->setObjectName(QStringLiteral("lvwResults"));
+    list->ensurePolished();
+    const QPalette &palette = list->palette();
+    return {SolidColour(palette.brush(QPalette::Active, QPalette::Highlight)),
+            SolidColour(palette.brush(QPalette::Active, QPalette::HighlightedText))};
+}
+
 } // namespace
 
 QString BuiltInSkin() {
     return QString::fromLatin1(SkinSheet);
 }
 
-TSkinData::TSkinData() : FStyleSheet(BuiltInSkin()) {}
+QString RulesBeneathSkin(const QString &skin) {
+    const TSelectionColours selection = SelectionColoursOf(skin);
+    return QString::fromLatin1(BeneathSkinSheet)
+        .arg(selection.Background.name(), selection.Text.name(), selection.Background.lighter(125).name());
+}
+
+TSkinData::TSkinData()
+    : FStyleSheet(BuiltInSkin()), FWindowStyleSheet(RulesBeneathSkin(FStyleSheet) + FStyleSheet) {}
 
 void TSkinData::Replace(const QString &styleSheet) {
-    if (!styleSheet.trimmed().isEmpty())
-        FStyleSheet = styleSheet;
+    if (styleSheet.trimmed().isEmpty())
+        return;
+    FStyleSheet = styleSheet;
+    FWindowStyleSheet = RulesBeneathSkin(FStyleSheet) + FStyleSheet;
 }
 
 void TSkinData::Apply(QWidget &window) const {
-    window.setStyleSheet(FStyleSheet);
+    window.setStyleSheet(FWindowStyleSheet);
 }

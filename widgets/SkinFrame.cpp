@@ -2,12 +2,16 @@
 
 #include "widgets/WindowTitle.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QWindow>
 
@@ -32,8 +36,8 @@ protected:
 
 } // namespace
 
-TSkinDialogFrame::TSkinDialogFrame(QDialog &dialog, QWidget *client, bool closeButton)
-    : QFrame(&dialog), FDialog(dialog) {
+TSkinDialogFrame::TSkinDialogFrame(QDialog &dialog, QWidget *client, bool closeButton, TPlacement placement)
+    : QFrame(&dialog), FDialog(dialog), FPlacement(placement) {
     setObjectName(QStringLiteral("SkinFrame"));
     // Dialog keeps its type, so it stays modal over its owner and on top of it.
     dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -92,10 +96,44 @@ void TSkinDialogFrame::UpdateCaption() {
     FCaption->setText(ShownWindowTitle(FDialog.windowTitle()));
 }
 
+void TSkinDialogFrame::Centre() {
+    const QWidget *owner = FDialog.parentWidget() ? FDialog.parentWidget()->window() : nullptr;
+    const QScreen *screen = owner ? owner->screen() : FDialog.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const QRect around =
+        FPlacement == TPlacement::OverOwner && owner && owner->isVisible() ? owner->geometry() : area;
+    QPoint at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, FDialog.size(), around).topLeft();
+    // An owner partly off its screen: the dialog stays on it, as far as it fits.
+    if (area.isValid()) {
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - FDialog.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - FDialog.height())));
+    }
+    FDialog.move(at);
+}
+
 bool TSkinDialogFrame::eventFilter(QObject *watched, QEvent *event) {
     if (watched == &FDialog) {
-        if (event->type() == QEvent::WindowTitleChange)
+        switch (event->type()) {
+        case QEvent::WindowTitleChange:
             UpdateCaption();
+            break;
+        case QEvent::Show:
+            // The client has worked out its size as it was shown (a message box does): take the
+            // size it ends up with before placing the dialog. Placed here, the dialog is not
+            // placed again by Qt, which would subtract a window manager's frame it does not have.
+            if (!FMovedByUser) {
+                if (QLayout *layout = FDialog.layout())
+                    layout->activate();
+                Centre();
+            }
+            break;
+        case QEvent::Resize:
+            if (!FMovedByUser && FDialog.isVisible())
+                Centre();
+            break;
+        default:
+            break;
+        }
         return QFrame::eventFilter(watched, event);
     }
     // The caption bar and its text: a left-button drag moves the dialog.
@@ -104,6 +142,7 @@ bool TSkinDialogFrame::eventFilter(QObject *watched, QEvent *event) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
+        FMovedByUser = true;
         // The window manager moves it when it can, as it would move a window by its own title bar.
         if (QWindow *window = FDialog.windowHandle(); window && window->startSystemMove())
             return true;

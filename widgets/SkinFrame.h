@@ -11,7 +11,8 @@ class QToolButton;
 // with the window's title, and a close button only where the layout has one, over the dialog's
 // client area, inside a thin border. The window manager draws no frame around it, so it cannot
 // add minimise or maximise buttons the layout does not have. Dragging the caption moves the
-// dialog. The dialog keeps its size fixed to the client's.
+// dialog. The dialog keeps its size fixed to the client's, and is placed by the frame: centred
+// with the size it has once shown, until the user moves it.
 class TSkinDialogFrame final : public QFrame {
     Q_OBJECT
 public:
@@ -19,9 +20,14 @@ public:
     static constexpr int CaptionHeight = 20;
     static constexpr int BorderWidth = 1;
 
+    // Where the dialog is centred: over its owner's window (on the screen when it has none), or
+    // on the screen of its owner.
+    enum class TPlacement { OverOwner, OnScreen };
+
     // Takes over dialog's frame: dialog becomes frameless, and this frame fills it with client
     // below the caption. closeButton: the caption has one, and it rejects the dialog.
-    TSkinDialogFrame(QDialog &dialog, QWidget *client, bool closeButton);
+    TSkinDialogFrame(QDialog &dialog, QWidget *client, bool closeButton,
+                     TPlacement placement = TPlacement::OverOwner);
 
     QLabel *Caption() const { return FCaption; }
     // Null when the layout has no close button.
@@ -32,8 +38,11 @@ protected:
 
 private:
     void UpdateCaption();
+    void Centre();
 
     QDialog &FDialog;
+    TPlacement FPlacement;
+    bool FMovedByUser = false;
     QWidget *FCaptionBar = nullptr;
     QLabel *FCaption = nullptr;
     QToolButton *FCloseButton = nullptr;

@@ -40,6 +40,11 @@
 
 namespace {
 
+// What a window applies of skin: the program's own rules beneath it.
+QString Applied(const QString &skin) {
+    return RulesBeneathSkin(skin) + skin;
+}
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -175,7 +180,7 @@ TEST_F(FMainBrandingTest, WithoutSettingsFileTheWindowKeepsItsDesign) {
     EXPECT_FALSE(window->gifBanner->isVisible());
     EXPECT_TRUE(window->panLinks->isVisible());
     EXPECT_EQ(window->lblLink1URL->text(), QStringLiteral("Google"));
-    EXPECT_EQ(window->styleSheet(), BuiltInSkin());
+    EXPECT_EQ(window->styleSheet(), Applied(BuiltInSkin()));
     EXPECT_TRUE(FTimer1Started);
 }
 
@@ -591,7 +596,7 @@ TEST_F(FMainBrandingTest, ASkinFromMainskinDatReachesTheWindowAndTheAboutDialog)
     WriteFileBytes(FDir.File("mainskin.dat"), Gzip(TestSkin));
     auto window = Create(SettingsText(BrandTags()));
     Show(*window);
-    EXPECT_EQ(window->styleSheet(), QString::fromLatin1(TestSkin));
+    EXPECT_EQ(window->styleSheet(), Applied(QString::fromLatin1(TestSkin)));
     EXPECT_EQ(window->bsSkinData1().StyleSheet(), QString::fromLatin1(TestSkin));
     EXPECT_EQ(window->palette().color(window->backgroundRole()), QColor(0x65, 0x43, 0x21));
 
@@ -604,7 +609,7 @@ TEST_F(FMainBrandingTest, ASkinFromMainskinDatReachesTheWindowAndTheAboutDialog)
     };
     window->btnAboutClick();
     ASSERT_THAT(FModalShown, ElementsAre("TfrmAbout"));
-    EXPECT_EQ(aboutSheet, QString::fromLatin1(TestSkin));
+    EXPECT_EQ(aboutSheet, Applied(QString::fromLatin1(TestSkin)));
     EXPECT_EQ(aboutBackground, QColor(0x12, 0x34, 0x56));
 }
 
@@ -623,7 +628,7 @@ TEST_F(FMainBrandingTest, ASkinSetsNoPropertyOfAControlAndReadsNoFile) {
     auto window = Create(SettingsText(BrandTags()));
     Show(*window);
     (void)window->grab();
-    EXPECT_EQ(window->styleSheet().toStdString(), kept + "QLabel { }\n");
+    EXPECT_EQ(window->bsSkinData1().StyleSheet().toStdString(), kept + "QLabel { }\n");
     EXPECT_NE(window->MainStatusPanel->textFormat(), Qt::RichText);
     EXPECT_FALSE(window->MainStatusPanel->text().contains(QLatin1String("img")));
     EXPECT_EQ(window->MainStatusPanel->palette().color(QPalette::WindowText), QColor(0x12, 0x34, 0x56));
@@ -644,11 +649,11 @@ class UnusableSkinTest : public FMainBrandingTest, public ::testing::WithParamIn
 TEST_P(UnusableSkinTest, TheBuiltInSkinStays) {
     WriteFileBytes(FDir.File("mainskin.dat"), GetParam().bytes);
     auto window = Create(SettingsText(BrandTags()));
-    EXPECT_EQ(window->styleSheet(), BuiltInSkin());
+    EXPECT_EQ(window->styleSheet(), Applied(BuiltInSkin()));
     QString aboutSheet;
     FOnModal = [&](QDialog &dialog) { aboutSheet = dialog.styleSheet(); };
     window->btnAboutClick();
-    EXPECT_EQ(aboutSheet, BuiltInSkin());
+    EXPECT_EQ(aboutSheet, Applied(BuiltInSkin()));
 }
 
 INSTANTIATE_TEST_SUITE_P(FMainBranding, UnusableSkinTest,
@@ -661,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(FMainBranding, UnusableSkinTest,
 TEST_F(FMainBrandingTest, WithoutSettingsFileTheSkinFileIsNotApplied) {
     WriteFileBytes(FDir.File("mainskin.dat"), Gzip(TestSkin));
     auto window = Create();
-    EXPECT_EQ(window->styleSheet(), BuiltInSkin());
+    EXPECT_EQ(window->styleSheet(), Applied(BuiltInSkin()));
 }
 
 // ---- About dialog -------------------------------------------------------------------------------

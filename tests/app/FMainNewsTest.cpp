@@ -9,6 +9,7 @@
 #include "utils/TextLines.h"
 #include "widgets/HtmlView.h"
 #include "widgets/MessageHint.h"
+#include "widgets/Skin.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -327,7 +328,8 @@ TEST_F(FMainNewsTest, TheNewsWindowListsTheRecordsInOrderAndNeverShowsTheirIds) 
     // Opening the list asks for no details.
     EXPECT_THAT(NewsRequests("newsid"), IsEmpty());
     // The window draws from the main window's skin, the one loaded from mainskin.dat.
-    EXPECT_EQ(sheet, QStringLiteral("QDialog { background: #204060; }\n"));
+    const QString skin = QStringLiteral("QDialog { background: #204060; }\n");
+    EXPECT_EQ(sheet, RulesBeneathSkin(skin) + skin);
     EXPECT_EQ(background, QColor(0x20, 0x40, 0x60));
 
     // A second press asks again and lists each record once: the list starts empty every time.

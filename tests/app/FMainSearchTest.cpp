@@ -17,12 +17,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -442,6 +445,39 @@ TEST_F(FMainSearchTest, TheKeywordBoxHoldsOnlyWhatTheSearchCanSend) {
     }
 }
 
+// Pasted or dropped text that leaves characters out is one edit: Undo takes it back and the text
+// typed before it stays.
+TEST_F(FMainSearchTest, UndoTakesBackAFilteredPasteOrDrop) {
+    const QString mixed = QString::fromUtf16(u"caf\u00e9 \u0444\u043e\u0440\u0443\u043c");
+    QLineEdit *box = FWindow->edtKeyword;
+    const std::function<void()> deliveries[] = {
+        [&] {
+            QApplication::clipboard()->setText(mixed);
+            QTest::keySequence(box, QKeySequence::Paste);
+        },
+        [&] {
+            QMimeData dragged;
+            dragged.setText(mixed);
+            const QPoint at(box->width() - 4, box->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box, &drop);
+        },
+    };
+    for (const auto &deliver : deliveries) {
+        box->clear();
+        FWindow->MainStatusPanel->clear();
+        box->setFocus();
+        TypeText(*box, QStringLiteral("roses "));
+        deliver();
+        EXPECT_EQ(box->text(), QString::fromUtf16(u"roses caf\u00e9 "));
+        EXPECT_EQ(Status(), LeftOutText);
+        QTest::keySequence(box, QKeySequence::Undo);
+        EXPECT_EQ(box->text(), QStringLiteral("roses "));
+    }
+}
+
 TEST_F(FMainSearchTest, EnterInTheKeywordBoxSearchesUnlessASearchRuns) {
     FEngine.SetAnswer(0, {200, Site(0) + Site(1) + ResultPages::Pager()});
     FEngine.SetAnswer(100, {200, Site(2), true});
@@ -460,6 +496,26 @@ TEST_F(FMainSearchTest, EnterInTheKeywordBoxSearchesUnlessASearchRuns) {
     // Idle again: the keypad's Enter searches too.
     QTest::keyClick(FWindow->edtKeyword, Qt::Key_Enter);
     EXPECT_THAT(FEngine.Targets(), ElementsAre(Target(0), Target(100), Target(0), Target(100)));
+}
+
+// Search disabled while it runs would hand its focus to the next button, Stop: a second Enter (or
+// a held key) during the wait before a page would stop the search the first one started.
+TEST_F(FMainSearchTest, ASecondEnterOnSearchDoesNotStopTheSearchItStarted) {
+    FEngine.SetAnswer(0, {200, Site(0) + Site(1) + ResultPages::Pager()});
+    FEngine.SetAnswer(100, {200, Site(2), true});
+    FWindow->edtKeyword->setText(QStringLiteral("forum"));
+    FWindow->btnSearch->setFocus();
+    QWidget *focusDuring = nullptr;
+    DuringTheSecondPage([&] {
+        focusDuring = QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        FEngine.Release();
+    });
+    QTest::keyClick(FWindow->btnSearch, Qt::Key_Return);
+    FProbe.stop();
+    EXPECT_EQ(focusDuring, FWindow->edtKeyword);
+    EXPECT_THAT(FEngine.Targets(), ElementsAre(Target(0), Target(100)));
+    EXPECT_EQ(Status(), "Process completed successfully!");
 }
 
 // ---- The save dialog itself -----------------------------------------------------------------------

@@ -100,16 +100,29 @@ TEST(OpenUrlInBrowser, WithoutARegisteredBrowserTheGenericOpenersAreTried) {
     EXPECT_EQ(starter.starts.size(), 1u);
 }
 
-TEST(XdgShellOpener, HandsXdgOpenTheAddressAsUtf8) {
-    TRecordingStarter starter;
-    TXdgShellOpener opener(starter);
-    opener.Open("http://forum.example/caf\xE9 \x93quoted\x94");
-    opener.Open("mailto:a@b.example");
-    ASSERT_EQ(starter.starts.size(), 2u);
-    EXPECT_EQ(starter.starts[0].program, "xdg-open");
-    EXPECT_EQ(starter.starts[0].arguments,
-              std::vector<std::string>{"http://forum.example/caf%C3%A9 %E2%80%9Cquoted%E2%80%9D"});
-    EXPECT_EQ(starter.starts[1].arguments, std::vector<std::string>{"mailto:a@b.example"});
+// Addresses reach xdg-open percent-encoded, as a browser takes them; anything without a URL scheme
+// (a file path) as plain UTF-8, since the desktop looks for a file's name literally.
+TEST(XdgShellOpener, EncodesOnlyAddresses) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://forum.example/caf\xE9 \x93quoted\x94",
+         "http://forum.example/caf%C3%A9 %E2%80%9Cquoted%E2%80%9D"},
+        {"mailto:caf\xE9@b.example", "mailto:caf%C3%A9@b.example"},
+        {"x-my+app.2:men\xFC", "x-my+app.2:men%C3%BC"},
+        {"/srv/caf\xE9.pdf", "/srv/caf\xC3\xA9.pdf"},
+        {"docs/men\xFC:2.txt", "docs/men\xC3\xBC:2.txt"},
+        {"C:\\caf\xE9.pdf", "C:\\caf\xC3\xA9.pdf"},
+        {"1http://caf\xE9", "1http://caf\xC3\xA9"},
+        {"caf\xE9: notes", "caf\xC3\xA9: notes"},
+        {"/srv/100%25.pdf", "/srv/100%25.pdf"},
+    };
+    for (const auto &[target, handed] : cases) {
+        TRecordingStarter starter;
+        TXdgShellOpener opener(starter);
+        opener.Open(target);
+        ASSERT_EQ(starter.starts.size(), 1u) << target;
+        EXPECT_EQ(starter.starts[0].program, "xdg-open");
+        EXPECT_EQ(starter.starts[0].arguments, std::vector<std::string>{handed}) << target;
+    }
 }
 
 // The real starter must hand each argument over verbatim: a shell would split or expand these.

@@ -118,4 +118,40 @@ TEST(MessageHint, ALongBalloonWrapsAndStaysOnTheScreen) {
     hint.HideMessage();
 }
 
+// A title from a server may be megabytes long: only what the balloon can show is kept and laid
+// out, and a text cut there says so.
+TEST(MessageHint, AHugeTitleIsCutBeforeItIsLaidOut) {
+    QWidget owner;
+    TMessageHint hint(&owner);
+    const QPoint anchor = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QString greeting = QStringLiteral("You've Got A Message!\r\n");
+    const qsizetype limit = TBalloon::MaxTextLength;
+    const struct {
+        const char *name;
+        qsizetype length; // of the whole text, greeting included
+        bool cut;
+    } cases[] = {
+        {"exactly the limit", limit, false},
+        {"one past the limit", limit + 1, true},
+        {"sixteen million characters", 16 << 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = greeting;
+        text.resize(c.length, QLatin1Char('i'));
+        hint.ShowMessage(text, anchor);
+        const QPointer<TBalloon> balloon = hint.Balloon();
+        ASSERT_FALSE(balloon.isNull());
+        QString kept = text.first(std::min(c.length, limit));
+        kept.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString expected = c.cut ? kept + Ellipsis : kept;
+        EXPECT_EQ(balloon->Text().size(), expected.size());
+        EXPECT_TRUE(balloon->Text() == expected);
+        EXPECT_EQ(balloon->Lines().first(), QStringLiteral("You've Got A Message!"));
+        EXPECT_EQ(balloon->Lines().size(), TBalloon::MaxLines);
+        EXPECT_TRUE(balloon->Lines().last().endsWith(Ellipsis));
+    }
+    hint.HideMessage();
+}
+
 } // namespace

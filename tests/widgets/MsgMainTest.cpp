@@ -144,6 +144,45 @@ TEST(MsgMain, ClosingTheFrameAnswersAsEscape) {
     }
 }
 
+// The box works out its size as it is shown; it is centred over its owner with the size it
+// ends up with, and with no frame a window manager would add.
+TEST(MsgMain, TheBoxIsCentredOverItsOwner) {
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Owner"));
+    owner.setGeometry(100, 100, 884, 549);
+    owner.show();
+    QApplication::processEvents();
+    TMsgMain msgMain(&owner);
+    const struct {
+        const char *name;
+        const char *text;
+    } cases[] = {
+        {"the update prompt",
+         "There is a new update: (version 2.1) available for your application!. Do you want download this "
+         "update now?"},
+        {"a short text", "Leave?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPoint centre;
+        QSize size;
+        TSeenBox seen;
+        AnswerNextBox(
+            [&](QDialog &window, QMessageBox &box) {
+                QApplication::processEvents(); // whatever the box does once shown
+                centre = window.geometry().center();
+                size = window.size();
+                box.button(QMessageBox::Ok)->click();
+            },
+            seen);
+        msgMain.Show(TMsgKind::Information, c.text, TMsgButtons::OkCancel);
+        ASSERT_TRUE(seen.found);
+        const QPoint offset = centre - owner.geometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2)
+            << offset.x() << "," << offset.y() << " size " << size.width() << "x" << size.height();
+    }
+}
+
 // Without a frame of the window manager's, the caption is where the user takes the dialog to move it.
 TEST(SkinDialogFrame, DraggingTheCaptionMovesTheDialog) {
     QDialog dialog;

@@ -1,18 +1,23 @@
-// What both skins, the built-in one and the demo brand's, must draw for the keyboard and the
-// lists: a mark on the focused button, the scroll bar's handle between its arrows, the skin's
-// selection colour in every list, and readable links in a selected row.
+// What every skin, the built-in one, the demo brand's and a reseller's written before these rules,
+// must draw for the keyboard, the lists and the dialogs: a mark on the focused button, the scroll
+// bar's handle between its arrows, the skin's selection colour in every list, readable links in a
+// selected row, and a caption bar on the skinned dialog frame.
 #include "widgets/Skin.h"
 #include "branding/SkinFile.h"
 #include "tests/widgets/Fakes.h"
 #include "widgets/ListView.h"
+#include "widgets/SkinFrame.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -31,6 +36,14 @@ struct TSkinCase {
 
 QString DemoSkin() {
     QFile file(QStringLiteral(VELLMARK_DEMO_DIR "/brand/skin.qss"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+// A reseller's skin written before the program's focus mark, scroll-bar geometry, list selection and
+// dialog captions: it has no rule for any of them.
+QString OlderResellerSkin() {
+    QFile file(QStringLiteral(VELLMARK_TEST_DATA_DIR "/skins/older-reseller-skin.qss"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QString::fromUtf8(file.readAll());
 }
@@ -201,10 +214,108 @@ TEST_P(SkinTest, ALinkInASelectedRowTakesTheSelectionsTextColour) {
         << ", the link " << link.name().toStdString();
 }
 
+// The skinned frame of the About dialog and the message boxes: a caption bar that stands out from
+// the dialog, a title that reads on it, and a close button that is a cross on the bar, not a box.
+TEST_P(SkinTest, TheDialogFrameDrawsACaptionBar) {
+    QDialog dialog(FWindow.get());
+    dialog.setWindowTitle(QStringLiteral("HHHHHHHH"));
+    auto *client = new QWidget;
+    client->setFixedSize(240, 80);
+    auto *frame = new TSkinDialogFrame(dialog, client, true);
+    Show();
+    dialog.show();
+    QApplication::processEvents();
+    const QImage image = dialog.grab().toImage();
+    const auto inDialog = [&](const QWidget *child, QPoint at) { return child->mapTo(&dialog, at); };
+    const QLabel *caption = frame->Caption();
+    const QToolButton *close = frame->CloseButton();
+    ASSERT_NE(close, nullptr);
+    const QColor bar = image.pixelColor(inDialog(caption, QPoint(caption->width() - 3, 2)));
+    const QColor page = image.pixelColor(inDialog(client, client->rect().center()));
+    EXPECT_GT(Distance(bar, page), 60)
+        << "caption " << bar.name().toStdString() << " on a dialog of " << page.name().toStdString();
+    const QRect title(inDialog(caption, QPoint(0, 0)), QSize(caption->width() / 2, caption->height()));
+    const QColor text = Farthest(image, title, bar);
+    EXPECT_GT(Distance(text, bar), 200) << text.name().toStdString() << " on " << bar.name().toStdString();
+    // The button's edges, not hovered: the bar's colour beside them (a gradient changes it from
+    // row to row), no box drawn around the cross.
+    const int right = close->width() - 1;
+    const int bottom = close->height() - 1;
+    for (const QPoint edge : {QPoint(right / 2, 0), QPoint(0, bottom / 2), QPoint(right, bottom / 2),
+                              QPoint(right / 2, bottom)}) {
+        const QColor drawn = image.pixelColor(inDialog(close, edge));
+        const QColor beside = image.pixelColor(inDialog(close, QPoint(-1, edge.y())));
+        EXPECT_TRUE(Near(drawn, beside))
+            << "at " << edge.x() << "," << edge.y() << ": " << drawn.name().toStdString() << " beside "
+            << beside.name().toStdString();
+    }
+    const QRect cross(inDialog(close, QPoint(0, 0)), close->size());
+    EXPECT_GT(Distance(Farthest(image, cross, bar), bar), 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Skins, SkinTest,
                          ::testing::Values(TSkinCase{"BuiltIn", BuiltInSkin},
-                                           TSkinCase{"DemoBrand", DemoSkin}),
+                                           TSkinCase{"DemoBrand", DemoSkin},
+                                           TSkinCase{"OlderReseller", OlderResellerSkin}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// What the program lays beneath a skin is the skin's to restyle: the focus mark, the caption and
+// the lists' selection take the skin's own rules for them.
+TEST(Skin, ASkinRestylesWhatTheProgramDrawsBeneathIt) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("TfrmMain"));
+    TSkinData skin;
+    skin.Replace(QStringLiteral("QPushButton { background: #ffffff; border: 1px solid #000000; }\n"
+                                "QPushButton:focus { outline: 2px solid #ff0000; }\n"
+                                "QWidget#SkinCaption { background: #00ff00; }\n"
+                                "QTreeView { selection-background-color: #0000ff; }\n"));
+    skin.Apply(window);
+    window.resize(300, 200);
+    auto *button = new QPushButton(QStringLiteral("Search"), &window);
+    button->setGeometry(10, 10, 65, 25);
+    auto *tree = new QTreeWidget(&window);
+    tree->setGeometry(10, 50, 200, 100);
+    new QTreeWidgetItem(tree, {QStringLiteral("  ")});
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QDialog dialog(&window);
+    auto *client = new QWidget;
+    client->setFixedSize(100, 40);
+    auto *frame = new TSkinDialogFrame(dialog, client, true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(button->hasFocus());
+
+    const QImage face = button->grab().toImage();
+    bool red = false;
+    for (int x = 0; x < face.width(); ++x)
+        for (int y = 0; y < face.height(); ++y)
+            red = red || face.pixelColor(x, y) == QColor(0xff, 0, 0);
+    EXPECT_TRUE(red) << "no outline of the skin's on the focused button";
+    dialog.show();
+    QApplication::processEvents();
+    const QLabel *caption = frame->Caption();
+    EXPECT_EQ(dialog.grab()
+                  .toImage()
+                  .pixelColor(caption->mapTo(&dialog, QPoint(caption->width() - 3, 2)))
+                  .name()
+                  .toStdString(),
+              "#00ff00");
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    EXPECT_TRUE(Near(tree->viewport()->grab().toImage().pixelColor(row.left() + 100, row.center().y()),
+                     QColor(0, 0, 0xff)));
+}
+
+// A skin that selects with a gradient: the caption takes its first colour, not a gradient brush's
+// black.
+TEST(Skin, ASelectionGradientGivesTheCaptionItsFirstColour) {
+    const QString rules = RulesBeneathSkin(
+        QStringLiteral("QTableWidget { selection-background-color: qlineargradient(x1:0, y1:0, x2:0, "
+                       "y2:1, stop:0 #1f7a8c, stop:1 #17606e); }"));
+    EXPECT_TRUE(rules.contains(QStringLiteral("QWidget#SkinCaption {\n    background: #1f7a8c;")))
+        << rules.toStdString();
+}
 
 TEST(Skin, TheBuiltInSkinComesThroughTheAllowListWhole) {
     const std::string sheet = BuiltInSkin().toStdString();
