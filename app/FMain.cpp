@@ -112,7 +112,7 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     FSearchView = std::make_unique<TMainSearchView>(*this);
     FIdHTTP1 = std::make_unique<THttpClient>(*FServices.Clock);
     FIdHTTP2 = std::make_unique<THttpClient>(*FServices.Clock);
-    FIdHTTP1->SetReadTimeout(GeneralClientReadTimeoutMs);
+    LimitLikeGeneralClient(*FIdHTTP1);
     FIdHTTP1->SetMessagePump([this] { ProcessMessages(); });
     FIdHTTP2->SetMessagePump([this] { ProcessMessages(); });
     // Before anything that can fail, so Search, Stop and the progress events always find them.

@@ -21,6 +21,11 @@ in a temporary folder, runs it headless (QT_QPA_PLATFORM=offscreen) for a few se
   balloon  the program's own poll, answered with a newest message whose title is just under
            64 MiB: what the balloon costs. Runs only with a build whose update server is on
            loopback (the update check follows the poll), such as make's demo build
+  tags     a welcome page of just under 4 MiB (the largest a settings file holds) of "<p>x"
+  pictures a welcome page of 64 KiB of "<img src=a>": Qt's layout time grows faster than their
+           number
+  newswindow  the program under Xvfb: News is clicked (xdotool) and the window lists a news reply
+           of just under 64 MiB that is one record of carets; needs Xvfb and xdotool
 
 Every other brand has a welcome page, so the program's poll (and its update check) never starts:
 nothing leaves the machine. The news service listens on 127.0.0.1, answers one request and stops.
@@ -143,6 +148,18 @@ def scenario_html(build, folder):
     return run_program(folder)
 
 
+def scenario_tags(build, folder):
+    page = b"<p>x" * ((4_000_000 - 200) // 4)
+    brand(build, folder, tag(b"Welcome1", page), {})
+    return run_program(folder)
+
+
+def scenario_pictures(build, folder):
+    page = b"<img src=a>" * (65536 // 11)
+    brand(build, folder, tag(b"Welcome1", page), {})
+    return run_program(folder)
+
+
 def scenario_icon(build, folder):
     pictures = [png(5000, 5000, seed) for seed in range(20)]
     brand(build, folder, tag(b"Welcome1", b"<p>Welcome</p>"), {"main.ico": icon(pictures)})
@@ -224,6 +241,11 @@ def scenario_news(build, folder):
     return results
 
 
+def news_settings(port):
+    return (tag(b"BranderType", b"Master") + tag(b"MasterNewsBaseURL", b"http://127.0.0.1:%d/" % port) +
+            tag(b"MasterPublID", b"pub"))
+
+
 def update_server_is_loopback(build):
     with open(os.path.join(build, "CMakeCache.txt")) as cache:
         for line in cache:
@@ -244,13 +266,45 @@ def scenario_balloon(build, folder):
     thread = threading.Thread(target=server.handle_request)
     thread.start()
     # No welcome page: the poll runs two seconds after the start.
-    brand(build, folder, tag(b"BranderType", b"Master") +
-          tag(b"MasterNewsBaseURL", b"http://127.0.0.1:%d/" % server.server_address[1]) +
-          tag(b"MasterPublID", b"pub"), {})
+    brand(build, folder, news_settings(server.server_address[1]), {})
     outcome = run_program(folder)
     thread.join(70)
     server.server_close()
     return [("balloon 64 MiB title", outcome)]
+
+
+def scenario_newswindow(build, folder):
+    OneReply.body = b"OK\xaf" + b"^" * ((64 << 20) - 3)
+    server = http.server.HTTPServer(("127.0.0.1", 0), OneReply)
+    server.timeout = 60
+    thread = threading.Thread(target=server.handle_request)
+    thread.start()
+    brand(build, folder, tag(b"Welcome1", b"<p>Welcome</p>") + news_settings(server.server_address[1]), {})
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        display = ":" + xvfb.stdout.readline().strip()
+        env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        outcome = []
+        runner = threading.Thread(target=lambda: outcome.append(measured(
+            ["timeout", "-s", "TERM", "40", os.path.join(folder, "vellmark")], env)))
+        runner.start()
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vellmark v"], env=env,
+                               stdout=subprocess.PIPE, text=True, timeout=30).stdout.split()
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]], env=env,
+                                  stdout=subprocess.PIPE, text=True).stdout
+        values = dict(line.split("=", 1) for line in geometry.split())
+        # News is the third button from the right of the top band, 22 pixels below the window's top.
+        x = int(values["X"]) + int(values["WIDTH"]) - 118
+        y = int(values["Y"]) + 22
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+        runner.join(60)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        thread.join(70)
+        server.server_close()
+    return outcome[0]
 
 
 def main():
@@ -258,7 +312,8 @@ def main():
         print(__doc__)
         return 2
     build = os.path.abspath(sys.argv[1])
-    chosen = sys.argv[2:] or ["plain", "html", "icon", "gif", "gifloop", "pngtext", "news", "balloon"]
+    chosen = sys.argv[2:] or ["plain", "html", "tags", "pictures", "icon", "gif", "gifloop", "pngtext", "news",
+                              "balloon"]
     for name in chosen:
         with tempfile.TemporaryDirectory(prefix="vellmark-hostile-") as folder:
             outcome = globals()["scenario_" + name](build, folder)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string reply = TrimControl(std::string_view(reinterpret_cast<const char *>(data), size));
@@ -33,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at = reply.find(record, at);
         Check(at != std::string::npos);
         at += record.size();
+        // What the News window shows of it: views into the record, no allocation, no caret.
+        TNewsListItem item;
+        Check(fuzzmemory::PeakBytesOf([&] { item = ReadNewsListItem(record); }) == 0);
+        for (const std::string_view field : {item.NewsId, item.Title, item.Published})
+            Check(field.find(NewsFieldSeparator) == std::string_view::npos &&
+                  (field.empty() || (field.data() >= record.data() &&
+                                     field.data() + field.size() <= record.data() + record.size())));
+        Check(item.Title.size() <= MaxNewsTitleShown && item.Published.size() <= MaxNewsTitleShown);
     }
 
     std::optional<TNewestMessage> newest;

@@ -144,6 +144,10 @@ void TCookieStore::Store(std::string_view headerValue, const std::string &host, 
             std::string domain = AsciiLower(attributeValue);
             if (!domain.empty() && domain.front() == '.')
                 domain.erase(0, 1);
+            // An empty Domain (or a lone dot) names no domain: the attribute is ignored, the
+            // cookie stays with its host (RFC 6265).
+            if (domain.empty())
+                continue;
             // A server may widen a cookie to a parent domain of its own host, never to another one
             // (ample.com is no parent of www.example.com) nor to a bare top-level name.
             if (domain.find('.') == std::string::npos || !DomainMatches(cookie.domain, domain))

@@ -53,6 +53,7 @@ public:
     TImpl(THttpClient &owner, IClock &clock, int connectTimeoutMs)
         : FOwner(owner), FClock(clock), FConnectTimeoutMs(connectTimeoutMs) {}
 
+    // The call's bodies together may hold at most maxBodyBytes.
     void Perform(const std::string &url, const std::string *postBody, IBodySink &finalSink,
                  std::size_t maxBodyBytes);
     std::string MultipartBoundary();
@@ -70,6 +71,7 @@ public:
         if (FReadTimeoutMs > 0 && FReceivingSince &&
             FClock.TickCount() - *FReceivingSince >= static_cast<std::uint32_t>(FReadTimeoutMs))
             throw ENetError("Read timed out.");
+        CheckCallTime();
     }
     // Waits for response bytes, counting the read timeout from now.
     std::size_t Receive(TSocket &socket, char *buffer, std::size_t size) {
@@ -78,7 +80,16 @@ public:
             std::optional<std::uint32_t> &since;
             ~TDone() { since.reset(); }
         } done{FReceivingSince};
-        return socket.Receive(buffer, size, *this);
+        const std::size_t got = socket.Receive(buffer, size, *this);
+        // Bytes that come often enough never leave the wait idle: the call's time limit is
+        // checked at each arrival too, or a trickle would outlast it.
+        CheckCallTime();
+        return got;
+    }
+    void CheckCallTime() {
+        if (FCallTimeLimitMs > 0 &&
+            FClock.TickCount() - FCallStartedAt >= static_cast<std::uint32_t>(FCallTimeLimitMs))
+            throw ENetError("Request timed out.");
     }
     void CheckCancelled() override {
         if (FCancelled)
@@ -100,6 +111,10 @@ public:
     IClock &FClock;
     int FConnectTimeoutMs;
     int FReadTimeoutMs = 0;
+    int FCallTimeLimitMs = 0;
+    std::uint32_t FCallStartedAt = 0; // tick count when the current call began, with a time limit
+    // What the current call may still read in bodies, all its responses together.
+    std::size_t FBodyBytesLeft = 0;
     std::optional<std::uint32_t> FReceivingSince; // tick count when the current wait for bytes began
     TMessagePump FPump;
 
@@ -127,6 +142,8 @@ public:
             impl.FCancelled = false;
             impl.FLastStatusCode = -1;
             impl.FLastStatusLine.clear();
+            if (impl.FCallTimeLimitMs > 0)
+                impl.FCallStartedAt = impl.FClock.TickCount();
         }
         ~TCallScope() {
             FImpl.FBusy = false;
@@ -164,12 +181,13 @@ namespace {
     throw EBodyTooLarge();
 }
 
-// Raises the client's progress events in read mode and counts the body against the call's cap:
-// a body past it fails the call, whether it is delivered, kept as an error body or thrown away.
-// Handlers are copied before each call, as a handler may reassign itself.
+// Raises the client's progress events in read mode and counts the body against what is left of
+// the call's cap, which all bodies of one call share: a body past it fails the call, whether it is
+// delivered, kept as an error body or thrown away after a redirect. Handlers are copied before
+// each call, as a handler may reassign itself.
 class TEventSink : public IBodySink {
 public:
-    TEventSink(THttpClient &client, std::size_t maxBytes) : FClient(client), FLeft(maxBytes) {}
+    TEventSink(THttpClient &client, std::size_t &left) : FClient(client), FLeft(left) {}
     void Write(const char *data, std::size_t size) final {
         if (size > FLeft)
             BodyTooLarge();
@@ -194,7 +212,7 @@ protected:
 
 private:
     THttpClient &FClient;
-    std::size_t FLeft;
+    std::size_t &FLeft;
 };
 
 class TDiscardSink final : public TEventSink {
@@ -218,8 +236,8 @@ private:
 
 class TStreamSink final : public TEventSink {
 public:
-    TStreamSink(THttpClient &client, std::size_t maxBytes, std::ostream &out)
-        : TEventSink(client, maxBytes), FOut(out) {}
+    TStreamSink(THttpClient &client, std::size_t &left, std::ostream &out)
+        : TEventSink(client, left), FOut(out) {}
 
 private:
     void Take(const char *data, std::size_t size) override {
@@ -313,6 +331,7 @@ void THttpClient::TImpl::RaiseWriteEvents(std::int64_t size) {
 void THttpClient::TImpl::Perform(const std::string &url, const std::string *postBody, IBodySink &finalSink,
                                  std::size_t maxBodyBytes) {
     THttpUrl target = ParseHttpUrl(url);
+    FBodyBytesLeft = maxBodyBytes;
     for (int request = 1;; ++request) {
         CheckCancelled();
         TSocket socket = OpenConnection(target);
@@ -331,9 +350,10 @@ void THttpClient::TImpl::Perform(const std::string &url, const std::string *post
             if (EqualsNoCase(name, "Set-cookie") || EqualsNoCase(name, "Set-cookie2"))
                 FCookies.Store(value, target.host, target.directory, std::time(nullptr));
         const TBodyFraming framing = FramingOf(head);
-        // A body announced past the cap fails at once instead of after reading up to it.
+        // A body announced past what is left of the cap fails at once instead of after reading up
+        // to it.
         if (framing.kind == TBodyFraming::EKind::Counted &&
-            static_cast<std::uint64_t>(framing.length) > maxBodyBytes)
+            static_cast<std::uint64_t>(framing.length) > FBodyBytesLeft)
             BodyTooLarge();
         const bool keepAlive =
             postBody ? HeaderIs(head, "Connection", "keep-alive") ||
@@ -349,12 +369,12 @@ void THttpClient::TImpl::Perform(const std::string &url, const std::string *post
             // The limit counts requests; a redirect answering the last allowed one fails the call.
             if (request >= RedirectMaximum)
                 throw ENetError("too many redirects");
-            discarded.emplace(FOwner, maxBodyBytes);
+            discarded.emplace(FOwner, FBodyBytesLeft);
             reader.ReadBody(framing, *discarded);
         } else if (success && !redirect) {
             reader.ReadBody(framing, finalSink);
         } else {
-            errorBody.emplace(FOwner, maxBodyBytes);
+            errorBody.emplace(FOwner, FBodyBytesLeft);
             reader.ReadBody(framing, *errorBody);
         }
 
@@ -396,11 +416,11 @@ void THttpClient::SetMessagePump(TMessagePump pump) {
 void THttpClient::Get(const std::string &url, std::ostream &out, std::size_t maxBodyBytes) {
     FImpl->RefuseWhenBusy();
     const TImpl::TCallScope scope(*FImpl);
-    TStreamSink sink(*this, maxBodyBytes, out);
+    TStreamSink sink(*this, FImpl->FBodyBytesLeft, out);
     FImpl->Perform(url, nullptr, sink, maxBodyBytes);
 }
 
-std::string THttpClient::Post(const std::string &url, const TFormFields &form) {
+std::string THttpClient::Post(const std::string &url, const TFormFields &form, std::size_t maxBodyBytes) {
     FImpl->RefuseWhenBusy();
     const TImpl::TCallScope scope(*FImpl);
     FImpl->FConnection.reset();
@@ -416,8 +436,8 @@ std::string THttpClient::Post(const std::string &url, const TFormFields &form) {
     body += "\r\n--" + boundary + "--\r\n";
     FImpl->FContentType = "multipart/form-data; boundary=" + boundary;
 
-    TStringSink sink(*this, MaxBodyBytes);
-    FImpl->Perform(url, &body, sink, MaxBodyBytes);
+    TStringSink sink(*this, FImpl->FBodyBytesLeft);
+    FImpl->Perform(url, &body, sink, maxBodyBytes);
     return std::move(sink.FBody);
 }
 
@@ -427,6 +447,15 @@ void THttpClient::Disconnect() {
 
 void THttpClient::SetReadTimeout(int milliseconds) {
     FImpl->FReadTimeoutMs = std::max(milliseconds, 0);
+}
+
+void THttpClient::SetCallTimeLimit(int milliseconds) {
+    FImpl->FCallTimeLimitMs = std::max(milliseconds, 0);
+}
+
+void LimitLikeGeneralClient(THttpClient &client) {
+    client.SetReadTimeout(GeneralClientReadTimeoutMs);
+    client.SetCallTimeLimit(GeneralClientCallTimeLimitMs);
 }
 
 void THttpClient::SetPragma(std::string value) {

@@ -52,8 +52,8 @@ using TFormFields = std::vector<TFormField>;
 class THttpClient final {
 public:
     static constexpr int DefaultConnectTimeoutMs = 120000;
-    // Every body a call reads, delivered, kept as an error body or thrown away after a redirect,
-    // counts against the call's cap; past it the call fails.
+    // The bodies a call reads, delivered, kept as an error body or thrown away after a redirect,
+    // count together against the call's cap; past it the call fails.
     static constexpr std::size_t MaxBodyBytes = 64u << 20;
 
     explicit THttpClient(IClock &clock, int connectTimeoutMs = DefaultConnectTimeoutMs);
@@ -64,18 +64,24 @@ public:
     // Called while a call waits: every 125 ms while connecting, after each 250 ms without data.
     void SetMessagePump(TMessagePump pump);
 
-    // GET url; the final response's body is written to out. Each body of the call may be at most
-    // maxBodyBytes. Throws ENetError / EHttpError.
+    // GET url; the final response's body is written to out. All bodies of the call together (those
+    // of redirects and error pages included) may hold at most maxBodyBytes. Throws ENetError /
+    // EHttpError.
     void Get(const std::string &url, std::ostream &out, std::size_t maxBodyBytes = MaxBodyBytes);
-    // Multipart form POST (sent as HTTP/1.0); returns the final response's body. Each body of the
-    // call may be at most MaxBodyBytes. Throws.
-    std::string Post(const std::string &url, const TFormFields &form);
+    // Multipart form POST (sent as HTTP/1.0); returns the final response's body. All bodies of the
+    // call together may hold at most maxBodyBytes. Throws.
+    std::string Post(const std::string &url, const TFormFields &form,
+                     std::size_t maxBodyBytes = MaxBodyBytes);
     // Closes the connection; harmless when none is open; ends a blocked call with an error.
     void Disconnect();
 
     // A wait that receives no byte for this long fails the call as a lost connection would; 0
     // (the default) waits without limit. Counted on the clock given to the constructor.
     void SetReadTimeout(int milliseconds);
+    // A call not finished this long after it began (connecting, every redirect and every body
+    // included) fails as a lost connection would, however steadily its bytes trickle in; 0 (the
+    // default) lets a call take as long as its server keeps sending. Counted on the same clock.
+    void SetCallTimeLimit(int milliseconds);
 
     void SetPragma(std::string value);
     void SetCacheControl(std::string value);
@@ -98,7 +104,12 @@ private:
     std::unique_ptr<TImpl> FImpl;
 };
 
-// The read timeout of the general client (IdHTTP1: news, the poll, the update check): a server
-// that accepts and then never answers would otherwise keep News and Check Updates disabled until
-// the program ends. The search client keeps waiting; its user has Stop.
+// The time limits of the general client (IdHTTP1: news, the poll, the update check): a server that
+// accepts and then never answers, or that sends a byte now and then, would otherwise keep News and
+// Check Updates disabled until the program ends. Silence ends a call after the connect timeout's
+// figure; any call ends after five minutes, room for the largest news item at modem speed. The
+// search client keeps waiting; its user has Stop.
 inline constexpr int GeneralClientReadTimeoutMs = THttpClient::DefaultConnectTimeoutMs;
+inline constexpr int GeneralClientCallTimeLimitMs = 5 * 60 * 1000;
+// Sets both limits on client: for IdHTTP1 and the tool commands that act as it.
+void LimitLikeGeneralClient(THttpClient &client);

@@ -1,7 +1,6 @@
 #include "news/FNews.h"
 
 #include "news/NewsReply.h"
-#include "utils/UUtils.h"
 #include "widgets/HtmlView.h"
 #include "widgets/Skin.h"
 #include "widgets/TextCodec.h"
@@ -118,14 +117,14 @@ void TfrmNews::CreateControls(IShellOpener &opener) {
 }
 
 void TfrmNews::FormShow() {
-    std::vector<std::string> fields;
     for (const std::string &record : FNewsList) {
-        SplitBySeparator(NewsFieldSeparator, record, fields);
-        fields.resize(std::max<std::size_t>(fields.size(), 3)); // a short record shows empty fields
+        // Only the three fields shown: a record of a million carets is no million strings.
+        const TNewsListItem fields = ReadNewsListItem(record);
         auto *item = new QTreeWidgetItem(lvwItems);
-        item->setText(0, Cp1252ToQString(fields[1]));
-        item->setText(1, Cp1252ToQString(fields[2]));
-        item->setData(0, NewsIdRole, QByteArray::fromStdString(fields[0]));
+        item->setText(0, Cp1252ToQString(fields.Title));
+        item->setText(1, Cp1252ToQString(fields.Published));
+        item->setData(0, NewsIdRole,
+                      QByteArray(fields.NewsId.data(), static_cast<qsizetype>(fields.NewsId.size())));
     }
     lvwItems->clearSelection();
     lvwItems->setCurrentItem(nullptr);

@@ -30,9 +30,10 @@ std::string FailureMessage(std::string_view reply, TRequestKind kind) {
     return {};
 }
 
-// Posts the six fields and answers the trimmed reply; every failure of the exchange is an empty one.
+// Posts the six fields and answers the trimmed reply; every failure of the exchange, a reply over
+// maxReplyBytes included, is an empty one.
 std::string PostNewsRequest(THttpClient &client, const TNewsRequest &request, const char *script,
-                            TFormField fourth) {
+                            TFormField fourth, std::size_t maxReplyBytes = THttpClient::MaxBodyBytes) {
     const TFormFields form{
         {"memusername", request.PublisherId}, {"prodcode", request.ProductCode},
         {"prodtype", request.TierCode},       std::move(fourth),
@@ -40,7 +41,7 @@ std::string PostNewsRequest(THttpClient &client, const TNewsRequest &request, co
     };
     std::string reply;
     try {
-        reply = client.Post(NewsServiceUrl(request.BaseUrl, script), form);
+        reply = client.Post(NewsServiceUrl(request.BaseUrl, script), form, maxReplyBytes);
     } catch (const std::exception &) {
         // Refused, broken, an error status, a busy client: all the same to the callers.
     }
@@ -101,8 +102,8 @@ TNewsResult GetLastNewsCode(THttpClient &client, const TNewsRequest &request, bo
 TNewsResult GetNewsDetails(THttpClient &client, const TNewsRequest &request, std::string_view newsId,
                            std::string &html) {
     html.clear();
-    const std::string reply =
-        PostNewsRequest(client, request, DetailsScript, {"newsid", std::string(newsId)});
+    const std::string reply = PostNewsRequest(client, request, DetailsScript, {"newsid", std::string(newsId)},
+                                              MaxNewsDetailsReplyBytes);
     if (!IsNewsSuccess(reply))
         return Failed(reply, TRequestKind::Details);
     html = ReadNewsDetailsReply(reply);

@@ -2,6 +2,7 @@
 
 #include "news/NewsList.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ TNewsResult GetNewsList(THttpClient &client, const TNewsRequest &request, TNewsL
 // value when the service has no message. Silent: never a message.
 TNewsResult GetLastNewsCode(THttpClient &client, const TNewsRequest &request, bool silent,
                             std::string &newsId, std::string &title);
-// Clears html, then sets it to the decoded document of the item newsId.
+// An item's reply is one HTML document for the News window; the view's cost grows with the
+// document, so a larger reply is refused as a failed exchange.
+inline constexpr std::size_t MaxNewsDetailsReplyBytes = 2u << 20;
+
+// Clears html, then sets it to the decoded document of the item newsId; a reply over
+// MaxNewsDetailsReplyBytes fails as an empty one does.
 TNewsResult GetNewsDetails(THttpClient &client, const TNewsRequest &request, std::string_view newsId,
                            std::string &html);

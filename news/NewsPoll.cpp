@@ -1,6 +1,7 @@
 #include "news/NewsPoll.h"
 
 #include "news/NewsClient.h"
+#include "news/NewsReply.h"
 
 #include <charconv>
 
@@ -20,7 +21,8 @@ std::int32_t NewsIdValue(std::string_view text) {
 }
 
 std::string NewsHintText(std::string_view title) {
-    return "You've Got A Message!\r\n" + std::string(title);
+    // The balloon shows ten lines at most; a title of megabytes would only cost time and memory.
+    return "You've Got A Message!\r\n" + std::string(title.substr(0, MaxNewsTitleShown));
 }
 
 std::optional<std::string> PollNewestMessage(THttpClient &client, const TBrandingValues &values,

@@ -13,7 +13,7 @@ struct TBrandingValues;
 // (no blanks, no hex). Anything else, or a value out of range, counts as 0.
 std::int32_t NewsIdValue(std::string_view text);
 
-// The balloon's text for a new message.
+// The balloon's text for a new message, its title cut to MaxNewsTitleShown bytes.
 std::string NewsHintText(std::string_view title);
 
 // The poll's single question to the news service, silent whatever happens: the balloon text when

@@ -36,6 +36,29 @@ void ReadNewsListReply(std::string_view trimmedReply, TNewsList &list) {
 
 namespace {
 
+// The field at from up to the next "^" or the end; from moves past that caret (or to the end).
+std::string_view NextField(std::string_view record, std::size_t &from) {
+    if (from >= record.size())
+        return {};
+    const std::size_t caret = record.find(NewsFieldSeparator, from);
+    const std::string_view field = record.substr(from, caret - from);
+    from = caret == std::string_view::npos ? record.size() : caret + 1;
+    return field;
+}
+
+} // namespace
+
+TNewsListItem ReadNewsListItem(std::string_view record) {
+    std::size_t from = 0;
+    TNewsListItem item;
+    item.NewsId = NextField(record, from);
+    item.Title = NextField(record, from).substr(0, MaxNewsTitleShown);
+    item.Published = NextField(record, from).substr(0, MaxNewsTitleShown);
+    return item;
+}
+
+namespace {
+
 // Walks the reply without its 0xAF "OK" markers, byte by byte, up to its second "^": onByte gets
 // each byte of the id (field 0) and the title (field 1). Answers how many bytes it walked over
 // (carets included) and whether a third field began.

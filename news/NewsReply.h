@@ -24,6 +24,21 @@ inline constexpr std::size_t MaxNewsRecords = 10000;
 // MaxNewsRecords of them. The memory taken stays within the reply's size and the records kept.
 void ReadNewsListReply(std::string_view trimmedReply, TNewsList &list);
 
+// A title or date is shown cut to this many bytes: a list row or the balloon's ten lines show far
+// less, and a server's megabytes of title must not become megabytes of text to lay out.
+inline constexpr std::size_t MaxNewsTitleShown = 4096;
+
+// What the News window shows of one list record: its first three "^"-separated fields (a missing
+// one is empty), views into record. The id is whole, as it goes back to the server; the title and
+// the date are cut to MaxNewsTitleShown. Nothing past the third field is looked at, so a record of
+// carets costs nothing.
+struct TNewsListItem {
+    std::string_view NewsId;
+    std::string_view Title;
+    std::string_view Published;
+};
+TNewsListItem ReadNewsListItem(std::string_view record);
+
 struct TNewestMessage {
     std::string NewsId;
     std::string Title;

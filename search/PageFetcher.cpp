@@ -20,17 +20,13 @@ std::int64_t GaugeNumber(std::int64_t count) {
 // The download file exists only during one request, whatever way the request ends.
 class TRemoveOnExit final {
 public:
-    TRemoveOnExit(TDownloadFile &file, const std::string &path) : FFile(file), FPath(path) {}
-    ~TRemoveOnExit() {
-        FFile.Discard();
-        std::remove(FPath.c_str());
-    }
+    explicit TRemoveOnExit(TDownloadFile &file) : FFile(file) {}
+    ~TRemoveOnExit() { FFile.Remove(); }
     TRemoveOnExit(const TRemoveOnExit &) = delete;
     TRemoveOnExit &operator=(const TRemoveOnExit &) = delete;
 
 private:
     TDownloadFile &FFile;
-    const std::string &FPath;
 };
 
 } // namespace
@@ -44,10 +40,11 @@ bool TPageFetcher::DownloadPage(const std::string &url, TWorkBuffer &page) {
         return false;
 
     const std::string path = FDir.WritableFile("test" + std::to_string(FRandom.RandomIndex(1000)) + ".html");
-    // Not being able to create the file is no network failure: it escapes to the driver. Only a
-    // file this call created is removed; one it could not replace is left as it was.
+    // Not being able to create the file is no network failure: it escapes to the driver. Only the
+    // file this call created is removed; one it could not replace, or one put in its place
+    // meanwhile, is left as it was.
     TDownloadFile file(path, FMaxPageBytes);
-    TRemoveOnExit removeFile(file, path);
+    TRemoveOnExit removeFile(file);
 
     try {
         FView.SetMainStatusText("Getting URL: " + url + "...");
@@ -63,14 +60,16 @@ bool TPageFetcher::DownloadPage(const std::string &url, TWorkBuffer &page) {
             if (out.bad() || file.TooLarge())
                 throw EFileError("The page is too large");
         }
-        file.Close();
+        file.Finish();
         FClient.Disconnect();
 
         if (FView.StopFlag()) {
             FView.SetMainStatusText(DownloadAbortedText);
             return false;
         }
-        page.Assign(ReadPageFile(path, FMaxPageBytes));
+        // Through the file written, not its name: what stands under the name now may be another
+        // process's file, or a FIFO that would block the window.
+        page.Assign(file.ReadBackPage(FMaxPageBytes));
         FView.SetMainStatusText(DownloadCompletedText);
         return true;
     } catch (const std::exception &) {

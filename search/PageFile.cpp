@@ -26,9 +26,18 @@ TDownloadFile::TDownloadFile(const std::string &path, std::size_t maxBytes)
     // a link, so nothing planted under the name can redirect the download into another file. A
     // name that cannot be removed makes the exclusive create below fail.
     unlink(path.c_str());
-    FFd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    FFd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (FFd < 0)
         throw EFileError("Cannot create file \"" + path + "\": " + std::strerror(errno));
+    struct stat status {};
+    if (fstat(FFd, &status) != 0) {
+        const int error = errno;
+        close(FFd);
+        unlink(path.c_str()); // just created, and not yet handed to anyone
+        throw EFileError("Cannot create file \"" + path + "\": " + std::strerror(error));
+    }
+    FDevice = status.st_dev;
+    FInode = status.st_ino;
     setp(FBuffer.get(), FBuffer.get() + BufferSize);
 }
 
@@ -36,26 +45,41 @@ TDownloadFile::~TDownloadFile() {
     Discard();
 }
 
-void TDownloadFile::Close() {
-    if (FFd < 0)
+void TDownloadFile::Finish() {
+    if (FFd < 0 || FFinished)
         return;
-    try {
-        Flush();
-    } catch (...) {
-        close(FFd);
-        FFd = -1;
-        throw;
-    }
-    const int result = close(FFd);
-    FFd = -1;
-    if (result != 0)
-        throw EFileError("Cannot write file \"" + FPath + "\": " + std::strerror(errno));
+    Flush();
+    FFinished = true;
+    setp(nullptr, nullptr);
 }
 
 void TDownloadFile::Discard() noexcept {
     if (FFd >= 0)
         close(FFd);
     FFd = -1;
+    setp(nullptr, nullptr);
+}
+
+int TDownloadFile::ReadableFd() const {
+    if (FFd < 0 || !FFinished)
+        throw EFileError("Cannot read file \"" + FPath + "\": the download did not finish");
+    return FFd;
+}
+
+TByteBlock TDownloadFile::ReadBackPage(std::size_t maxBytes) const {
+    return ReadDescriptorLinesJoinedBlock(ReadableFd(), FPath, maxBytes);
+}
+
+std::string TDownloadFile::ReadBackBytes(std::size_t maxBytes) const {
+    return ReadDescriptorBytes(ReadableFd(), FPath, maxBytes);
+}
+
+void TDownloadFile::Remove() noexcept {
+    Discard();
+    struct stat status {};
+    // The name is looked at, not followed: a link put there is someone else's, as is another file.
+    if (lstat(FPath.c_str(), &status) == 0 && status.st_dev == FDevice && status.st_ino == FInode)
+        unlink(FPath.c_str());
 }
 
 void TDownloadFile::WriteAll(const char *data, std::size_t size) {
@@ -88,7 +112,7 @@ void TDownloadFile::Flush() {
 }
 
 std::streamsize TDownloadFile::xsputn(const char *data, std::streamsize count) {
-    if (FFd < 0 || count < 0)
+    if (FFd < 0 || FFinished || count < 0)
         return 0;
     const auto size = static_cast<std::size_t>(count);
     CheckRoom(size);
@@ -112,12 +136,11 @@ TDownloadFile::int_type TDownloadFile::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
     const char byte = traits_type::to_char_type(c);
-    xsputn(&byte, 1);
-    return c;
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
 }
 
 int TDownloadFile::sync() {
-    if (FFd < 0)
+    if (FFd < 0 || FFinished)
         return -1;
     Flush();
     return 0;

@@ -75,9 +75,9 @@ int RunNews(const std::vector<std::string> &arguments) {
                     "\" has no publisher id: no news request");
 
     // IdHTTP1's profile: the system clock for the form boundary, the default connect time-out and
-    // its read time-out.
+    // its time limits.
     THttpClient client(SystemClock());
-    client.SetReadTimeout(GeneralClientReadTimeoutMs);
+    LimitLikeGeneralClient(client);
     std::string out;
     if (arguments[1] == "list") {
         TNewsList list;

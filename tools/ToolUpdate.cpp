@@ -86,7 +86,7 @@ int RunCheckUpdate(const std::vector<std::string> &arguments) {
         baseUrl += '/';
     const TScratchDir dir;
     THttpClient client(SystemClock());
-    client.SetReadTimeout(GeneralClientReadTimeoutMs); // as IdHTTP1, which carries the check
+    LimitLikeGeneralClient(client); // as IdHTTP1, which carries the check
     EndCallsOnInterrupt(client);
     const TUpdateCheckResult result = CheckForUpdate(client, baseUrl, TAppDirectory(dir.Dir(), true), {});
     if (InterruptSignal() != 0)

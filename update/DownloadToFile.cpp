@@ -13,17 +13,17 @@ namespace {
 // Removes the download unless it completed, whatever way the download ends.
 class TRemoveUnlessKept final {
 public:
-    explicit TRemoveUnlessKept(const std::string &path) : FPath(path) {}
+    explicit TRemoveUnlessKept(TDownloadFile &file) : FFile(file) {}
     ~TRemoveUnlessKept() {
         if (!FKept)
-            unlink(FPath.c_str());
+            FFile.Remove();
     }
     TRemoveUnlessKept(const TRemoveUnlessKept &) = delete;
     TRemoveUnlessKept &operator=(const TRemoveUnlessKept &) = delete;
     void Keep() { FKept = true; }
 
 private:
-    const std::string &FPath;
+    TDownloadFile &FFile;
     bool FKept = false;
 };
 
@@ -38,11 +38,11 @@ void DisconnectQuietly(THttpClient &client) {
 } // namespace
 
 bool DownloadToFile(THttpClient &client, const std::string &url, const std::string &localPath,
-                    const TMessagePump &pump, std::size_t maxBytes) {
+                    const TMessagePump &pump, std::size_t maxBytes, TReadBack *readBack) {
     // unlink, not remove: a directory standing at the path must make the creation fail, not vanish.
     unlink(localPath.c_str());
     TDownloadFile file(localPath, maxBytes);
-    TRemoveUnlessKept removeOnFailure(localPath);
+    TRemoveUnlessKept removeOnFailure(file);
     try {
         if (pump)
             pump();
@@ -54,13 +54,20 @@ bool DownloadToFile(THttpClient &client, const std::string &url, const std::stri
             if (out.bad() || file.TooLarge())
                 throw EFileError("The download is too large");
         }
-        file.Close();
+        file.Finish();
     } catch (const std::exception &) {
         DisconnectQuietly(client);
         file.Discard();
         return false;
     }
     DisconnectQuietly(client);
+    if (readBack) {
+        try {
+            readBack->Bytes = file.ReadBackBytes(readBack->MaxBytes);
+        } catch (const EFileError &) {
+            readBack->Bytes.reset();
+        }
+    }
     removeOnFailure.Keep();
     return true;
 }

@@ -51,9 +51,12 @@ std::string UpdateByPackageManagerText(const std::string &version) {
 TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const TAppDirectory &dir,
                                   const TMessagePump &pump) {
     const std::string localPath = dir.WritableFile(UpdateInfoFileName);
-    if (!DownloadToFile(client, baseUrl + UpdateInfoFileName, localPath, pump) || !FileExists(localPath))
+    TReadBack saved{MaxUpdateInfoBytes, {}};
+    if (!DownloadToFile(client, baseUrl + UpdateInfoFileName, localPath, pump, MaxDownloadBytes, &saved) ||
+        !FileExists(localPath))
         return {TUpdateCheckResult::EKind::Failed, {}};
-    TUpdateInfo info = ReadUpdateInfoFile(localPath);
+    // A file over the bound holds no usable version, as when it is read from disk.
+    TUpdateInfo info = saved.Bytes ? ParseUpdateInfo(*saved.Bytes) : TUpdateInfo{};
     if (!IsNewerVersion(info.Version, AppVersion))
         return {TUpdateCheckResult::EKind::NoUpdate, {}};
     return {TUpdateCheckResult::EKind::Offer, std::move(info.Version)};

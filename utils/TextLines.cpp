@@ -46,15 +46,13 @@ template <typename F> void ForEachLine(std::string_view data, F onLine) {
     }
 }
 
-// Reads the whole file into storage that room(capacity) makes at least capacity bytes large and
-// returns the start of; answers the number of bytes read.
+// Reads the open file from where it stands to its end into storage that room(capacity) makes at
+// least capacity bytes large and returns the start of; answers the number of bytes read. path
+// names the file in errors.
 template <typename TRoom>
-std::size_t ReadWholeFile(const std::string &path, std::size_t maxBytes, TRoom room) {
-    const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
-        throw EFileError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+std::size_t ReadToEnd(int fd, const std::string &path, std::size_t maxBytes, TRoom room) {
     struct stat status {};
-    if (fstat(file.Get(), &status) != 0)
+    if (fstat(fd, &status) != 0)
         throw EFileError("Cannot read file \"" + path + "\": " + std::strerror(errno));
     const bool regular = S_ISREG(status.st_mode);
     if (regular && static_cast<std::uint64_t>(status.st_size) > maxBytes)
@@ -72,7 +70,7 @@ std::size_t ReadWholeFile(const std::string &path, std::size_t maxBytes, TRoom r
             capacity = std::min(std::max<std::size_t>(size * 2, 65536), maxBytes + 1);
             data = room(capacity);
         }
-        const ssize_t got = read(file.Get(), data + size, capacity - size);
+        const ssize_t got = read(fd, data + size, capacity - size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -84,6 +82,43 @@ std::size_t ReadWholeFile(const std::string &path, std::size_t maxBytes, TRoom r
     if (size > maxBytes)
         throw EFileError("File \"" + path + "\" is too large");
     return size;
+}
+
+template <typename TRoom>
+std::size_t ReadWholeFile(const std::string &path, std::size_t maxBytes, TRoom room) {
+    const TFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
+        throw EFileError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    return ReadToEnd(file.Get(), path, maxBytes, room);
+}
+
+template <typename TRoom>
+std::size_t ReadWholeDescriptor(int fd, const std::string &path, std::size_t maxBytes, TRoom room) {
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        throw EFileError("Cannot read file \"" + path + "\": " + std::strerror(errno));
+    return ReadToEnd(fd, path, maxBytes, room);
+}
+
+template <typename TRead> std::string ReadBytesWith(TRead readWhole) {
+    std::string data;
+    data.resize(readWhole([&](std::size_t capacity) {
+        data.resize(capacity);
+        return data.data();
+    }));
+    return data;
+}
+
+template <typename TRead> TByteBlock ReadLinesJoinedBlockWith(TRead readWhole) {
+    TByteBlock block;
+    const std::size_t size = readWhole([&](std::size_t capacity) {
+        // A thirty-second more is room for the CR of every LF in lines of 32 bytes or more, so the
+        // usual page joins where it was read; room never written costs no memory.
+        block.Reserve(capacity + capacity / 32 + 2);
+        return block.Data();
+    });
+    block.SetSize(size);
+    JoinLinesCrLfInPlace(block);
+    return block;
 }
 
 // The line ends of a text in order, from the front or from the back. Each of CR and LF is looked
@@ -226,12 +261,11 @@ void JoinLinesCrLfInPlace(TByteBlock &block) {
 }
 
 std::string ReadFileBytes(const std::string &path, std::size_t maxBytes) {
-    std::string data;
-    data.resize(ReadWholeFile(path, maxBytes, [&](std::size_t capacity) {
-        data.resize(capacity);
-        return data.data();
-    }));
-    return data;
+    return ReadBytesWith([&](auto room) { return ReadWholeFile(path, maxBytes, room); });
+}
+
+std::string ReadDescriptorBytes(int fd, const std::string &path, std::size_t maxBytes) {
+    return ReadBytesWith([&](auto room) { return ReadWholeDescriptor(fd, path, maxBytes, room); });
 }
 
 std::vector<std::string> ReadFileLines(const std::string &path, std::size_t maxBytes) {
@@ -243,16 +277,11 @@ std::string ReadFileLinesJoined(const std::string &path, std::size_t maxBytes) {
 }
 
 TByteBlock ReadFileLinesJoinedBlock(const std::string &path, std::size_t maxBytes) {
-    TByteBlock block;
-    const std::size_t size = ReadWholeFile(path, maxBytes, [&](std::size_t capacity) {
-        // A thirty-second more is room for the CR of every LF in lines of 32 bytes or more, so the
-        // usual page joins where it was read; room never written costs no memory.
-        block.Reserve(capacity + capacity / 32 + 2);
-        return block.Data();
-    });
-    block.SetSize(size);
-    JoinLinesCrLfInPlace(block);
-    return block;
+    return ReadLinesJoinedBlockWith([&](auto room) { return ReadWholeFile(path, maxBytes, room); });
+}
+
+TByteBlock ReadDescriptorLinesJoinedBlock(int fd, const std::string &path, std::size_t maxBytes) {
+    return ReadLinesJoinedBlockWith([&](auto room) { return ReadWholeDescriptor(fd, path, maxBytes, room); });
 }
 
 void WriteFileBytes(const std::string &path, std::string_view bytes) {

@@ -28,6 +28,11 @@ std::string ReadFileLinesJoined(const std::string &path, std::size_t maxBytes = 
 // up holding the joined lines, without a second copy or a zero fill. The file may hold at most
 // maxBytes; the joined text can be up to twice that (a file of lone line ends).
 TByteBlock ReadFileLinesJoinedBlock(const std::string &path, std::size_t maxBytes = DefaultMaxFileBytes);
+// The same two readers over a file already open, read from its start: for a file this program
+// wrote and must read back without opening its name again (someone may have put another file
+// there meanwhile). path names the file in errors only.
+std::string ReadDescriptorBytes(int fd, const std::string &path, std::size_t maxBytes);
+TByteBlock ReadDescriptorLinesJoinedBlock(int fd, const std::string &path, std::size_t maxBytes);
 // JoinLinesCrLf where the bytes lie: the block then holds the joined text.
 void JoinLinesCrLfInPlace(TByteBlock &block);
 void WriteFileBytes(const std::string &path, std::string_view bytes);

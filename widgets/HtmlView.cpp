@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextFormat>
 
+#include <algorithm>
+
 // Draws a document's pictures from its resources alone. Qt's own handler, given no picture by
 // the view, loads the picture's name as a file by itself: a page naming /dev/zero, a FIFO or a
 // private file would make the view read it.
@@ -53,6 +55,42 @@ private:
     }
 };
 
+namespace {
+
+bool StartsMarkup(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?';
+}
+
+// "<img" at position at (which holds "<"), any letter case.
+bool IsPictureTag(QStringView html, qsizetype at) {
+    return html.sliced(at + 1).startsWith(u"img", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+qsizetype BoundedDocumentLength(QStringView html, const THtmlDocumentBounds &bounds) {
+    const qsizetype end = std::min(html.size(), bounds.Chars);
+    qsizetype text = 0;
+    int tags = 0;
+    int pictures = 0;
+    bool inTag = false;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = html[i];
+        if (inTag) {
+            inTag = c != u'>';
+            continue;
+        }
+        if (c == u'<' && i + 1 < html.size() && StartsMarkup(html[i + 1])) {
+            if (++tags > bounds.Tags || (IsPictureTag(html, i) && ++pictures > bounds.Pictures))
+                return i;
+            inTag = true;
+        } else if (++text > bounds.TextChars) {
+            return i;
+        }
+    }
+    return end;
+}
+
 THtmlView::THtmlView(IShellOpener &opener, QWidget *parent)
     : QTextBrowser(parent), FOpener(opener), FPictureHandler(new TDocumentPictureHandler(this)) {
     setReadOnly(true);
@@ -78,7 +116,7 @@ void THtmlView::WriteHtml(const QString &html) {
     document()->clear();
     FPictures.Start();
     document()->documentLayout()->registerHandler(QTextFormat::ImageObject, FPictureHandler);
-    setHtml(html);
+    setHtml(html.left(BoundedDocumentLength(html)));
 }
 
 QVariant THtmlView::loadResource(int type, const QUrl &name) {

@@ -239,8 +239,8 @@ TEST(HttpReadTimeoutTest, ASilentServerFailsTheCallAsALostConnection) {
     EXPECT_FALSE(client.Busy());
 }
 
-// The timeout counts the silence since the last byte, not the length of the call: an answer that
-// trickles in with pauses well below it, and far longer than it in all, arrives whole.
+// The read timeout alone counts the silence since the last byte, not the length of the call: an
+// answer that trickles in with pauses well below it, and far longer than it in all, arrives whole.
 TEST(HttpReadTimeoutTest, BytesArrivingInTimeKeepTheCallGoing) {
     TServer::TScript script{TServer::Request(),
                             TServer::Send("HTTP/1.0 200 OK\r\nContent-Length: 8\r\n\r\n")};
@@ -254,6 +254,34 @@ TEST(HttpReadTimeoutTest, BytesArrivingInTimeKeepTheCallGoing) {
     client.SetReadTimeout(GeneralClientReadTimeoutMs);
     EXPECT_EQ(client.Post(server.Url("/"), {{"a", "1"}}), "trickled");
     server.Finish();
+}
+
+// The general client's time limit: a server that sends one byte now and then, never silent for as
+// long as the read timeout, still ends the call once the limit has passed. On a clock that moves
+// 20 s at every reading, sixty bytes at least twenty minutes apart would keep the call going.
+TEST(HttpReadTimeoutTest, ATrickleEndsWhenTheCallsTimeIsUp) {
+    TServer::TScript script{TServer::Request(),
+                            TServer::Send("HTTP/1.0 200 OK\r\nContent-Length: 60\r\n\r\n")};
+    for (int i = 0; i < 60; ++i) {
+        script.push_back(TServer::Pause(100));
+        script.push_back(TServer::Send("x"));
+    }
+    TServer server({script}, std::chrono::seconds(30));
+    TSteppingClock clock(20000);
+    THttpClient client(clock);
+    LimitLikeGeneralClient(client);
+    try {
+        client.Post(server.Url("/news/getnewsdetails.php"), {{"newsid", "1"}});
+        ADD_FAILURE() << "the trickle was read whole";
+    } catch (const ENetError &e) {
+        EXPECT_STREQ(e.what(), "Request timed out.");
+    }
+    server.Finish();
+    EXPECT_FALSE(client.Busy());
+    // The limit counts each call from its own start: the next one is not cut short.
+    TServer next({{TServer::Request(), TServer::Send("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nnext")}});
+    EXPECT_EQ(client.Post(next.Url("/"), {{"a", "1"}}), "next");
+    next.Finish();
 }
 
 // The search client keeps waiting: its user has Stop.

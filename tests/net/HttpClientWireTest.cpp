@@ -270,9 +270,10 @@ TEST_F(HttpWireTest, ErrorBodyKeptOnlyUpToItsBound) {
     }
 }
 
-// Every body a call reads counts against its cap: one past it fails the call, even one that is
-// thrown away. A redirect is followed by a good final page, so a client that read its body to the
-// end would succeed; an error status would fail with its status instead.
+// Every body a call reads counts against its cap, all of them together: past it the call fails,
+// even with a body that is thrown away. A redirect is followed by a good final page ("final", five
+// bytes), so a client that read its body to the end would succeed; an error status would fail with
+// its status instead.
 TEST_F(HttpWireTest, BodiesPastTheCapFailTheCallOnEveryPath) {
     constexpr std::size_t cap = 4096;
     const std::string big(cap + 1, 'b');
@@ -287,7 +288,9 @@ TEST_F(HttpWireTest, BodiesPastTheCapFailTheCallOnEveryPath) {
         {"RedirectCounted", Response("302 Found\r\nLocation: /final", big), true},
         {"RedirectChunked", chunked, true},
         {"ErrorStatus", Response("404 Not Found", big), true},
-        {"RedirectAtTheCap", Response("302 Found\r\nLocation: /final", big.substr(1)), false},
+        // The redirect's body and the page's, each within the cap, fill it exactly or pass it.
+        {"RedirectAndPageAtTheCap", Response("302 Found\r\nLocation: /final", big.substr(6)), false},
+        {"RedirectAndPagePastTheCap", Response("302 Found\r\nLocation: /final", big.substr(5)), true},
     };
     for (const auto &c : cases) {
         TServer server({{TServer::Request(), TServer::Send(c.first), TServer::Request(),

@@ -108,6 +108,13 @@ TEST(CookieStoreTest, GoesOnlyToItsHostOrDomain) {
         {"www.example.com", "a=1; Domain=.example.com", "example.com.attacker.example", false},
         {"www.example.com", "a=1; Domain=.example.com", "com", false},
         {"www.example.com", "a=1; Domain=www.example.com", "sub.www.example.com", true},
+        // An empty Domain is no Domain: the cookie stays with its host alone.
+        {"www.example.com", "a=1; Domain=", "www.example.com", true},
+        {"www.example.com", "a=1; Domain=", "news.example.com", false},
+        {"www.example.com", "a=1; Domain=.", "www.example.com", true},
+        {"www.example.com", "a=1; Domain = ; Path=/", "www.example.com", true},
+        {"www.example.com", "a=1; Domain", "www.example.com", true},
+        {"www.example.com", "a=1; Domain=; Domain=.example.com", "news.example.com", true},
         // An address has no parent domains: a Domain can only name it whole.
         {"127.0.0.1", "a=1", "127.0.0.1", true},
         {"127.0.0.1", "a=1; Domain=0.0.1", "127.0.0.1", false},

@@ -349,6 +349,29 @@ TEST_F(NewsClientTest, DetailsRepliesAreDecoded) {
     }
 }
 
+// An item's document has a bound of its own, far below the client's: a larger reply is refused as
+// a broken exchange, and the list's replies keep the client's bound.
+TEST_F(NewsClientTest, ADetailsReplyPastItsBoundFailsLikeABrokenExchange) {
+    const std::string fits = std::string(MaxNewsDetailsReplyBytes - 3, 'x') + "\xAFOK";
+    service.Reply(fits);
+    TOutcome out = Run(TOp::Details);
+    EXPECT_TRUE(out.result.Ok);
+    EXPECT_EQ(out.html.size(), MaxNewsDetailsReplyBytes - 3);
+
+    service.Reply("x" + fits);
+    out = Run(TOp::Details);
+    EXPECT_FALSE(out.result.Ok);
+    EXPECT_EQ(out.result.Message, AccessText);
+    EXPECT_EQ(out.html, "");
+
+    service.Reply("OK\xAF"
+                  "1^" +
+                  std::string(MaxNewsDetailsReplyBytes, 't') + "^D");
+    out = Run(TOp::List);
+    EXPECT_TRUE(out.result.Ok);
+    EXPECT_EQ(out.list.size(), 2u);
+}
+
 TEST_F(NewsClientTest, BrokenExchangesReadAsAnEmptyReply) {
     TRefusingPort refusing;
     // An error status fails the call even when its body says OK.

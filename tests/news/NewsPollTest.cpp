@@ -4,6 +4,7 @@
 #include "NewsTestSupport.h"
 #include "branding/BrandingValues.h"
 #include "net/HttpClient.h"
+#include "news/NewsReply.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,11 @@ TEST_F(NewsPollTest, AnnouncesOnlyANewerMessage) {
         {"newest id not a number, stored negative", "x^Hello\xAFOK", "-1", hello},
         {"no message", "OK", "12", std::nullopt},
         {"no title", "13\xAFOK", "12", "You've Got A Message!\r\n"},
+        // The balloon shows ten lines: a title of megabytes goes no further than its first bytes.
+        {"title at the cut", "13^" + std::string(MaxNewsTitleShown, 'T') + "\xAFOK", "12",
+         "You've Got A Message!\r\n" + std::string(MaxNewsTitleShown, 'T')},
+        {"title past the cut", "13^" + std::string(3u << 20, 'T') + "\xAFOK", "12",
+         "You've Got A Message!\r\n" + std::string(MaxNewsTitleShown, 'T')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,6 +42,49 @@ TEST_P(NewsReplyMemory, EveryReaderStaysWithinASmallMultipleOfTheReply) {
     EXPECT_LE(list.size(), MaxNewsRecords);
     EXPECT_LE(PeakBytesOf([&] { (void)ReadLastNewsReply(reply); }), bound) << "newest";
     EXPECT_LE(PeakBytesOf([&] { (void)ReadNewsDetailsReply(reply); }), bound) << "details";
+    // What the News window shows of each record: views, not one string per field.
+    std::size_t shown = 0;
+    EXPECT_EQ(PeakBytesOf([&] {
+                  for (const std::string &record : list)
+                      shown += ReadNewsListItem(record).Title.size();
+              }),
+              0u)
+        << "list items";
+}
+
+// A record that is one long run of carets (or of anything) costs the window's reader nothing: it
+// looks no further than the third field.
+TEST(NewsReply, AListRecordIsReadOnlyUpToItsThirdField) {
+    const std::string carets = Repeat("^", ReplyBytes);
+    TNewsListItem item;
+    EXPECT_EQ(PeakBytesOf([&] { item = ReadNewsListItem(carets); }), 0u);
+    EXPECT_EQ(item.NewsId.size() + item.Title.size() + item.Published.size(), 0u);
+}
+
+TEST(NewsReply, AListRecordShowsItsFirstThreeFields) {
+    const std::string longTitle(MaxNewsTitleShown + 10, 't');
+    const struct {
+        const char *name;
+        std::string record;
+        std::string id, title, published;
+    } cases[] = {
+        {"three fields", "12^Hello^2024-05-01", "12", "Hello", "2024-05-01"},
+        {"more fields", "12^Hello^2024^x^y", "12", "Hello", "2024"},
+        {"two fields", "12^Hello", "12", "Hello", ""},
+        {"id alone", "12", "12", "", ""},
+        {"empty fields", "^^", "", "", ""},
+        {"trailing caret", "12^Hello^", "12", "Hello", ""},
+        {"high bytes", "1^Caf\xE9^\xAF", "1", "Caf\xE9", "\xAF"},
+        {"long title cut", "9^" + longTitle + "^" + longTitle, "9", longTitle.substr(0, MaxNewsTitleShown),
+         longTitle.substr(0, MaxNewsTitleShown)},
+        {"long id whole", longTitle + "^T^D", longTitle, "T", "D"},
+    };
+    for (const auto &c : cases) {
+        const TNewsListItem item = ReadNewsListItem(c.record);
+        EXPECT_EQ(item.NewsId, c.id) << c.name;
+        EXPECT_EQ(item.Title, c.title) << c.name;
+        EXPECT_EQ(item.Published, c.published) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,7 +30,7 @@ TEST(PageFileTest, DownloadFileRefusesToGrowPastItsLimit) {
         TDownloadFile file(path, 10);
         std::ostream out(&file);
         out << "0123456789";
-        file.Close();
+        file.Finish();
         EXPECT_FALSE(file.TooLarge());
     }
     EXPECT_EQ(ReadFileBytes(path), "0123456789");
@@ -43,7 +43,7 @@ TEST(PageFileTest, DownloadFileRefusesToGrowPastItsLimit) {
             {
                 for (int i = 0; i < 100000; ++i)
                     out.write(piece.data(), static_cast<std::streamsize>(piece.size())) << 'z';
-                file.Close();
+                file.Finish();
             },
             std::exception)
             << chunk;
@@ -79,7 +79,7 @@ TEST(PageFileTest, DownloadFileNeverFollowsALinkPlantedUnderItsName) {
             TDownloadFile file(path, 100);
             std::ostream out(&file);
             out << "page";
-            file.Close();
+            file.Finish();
         }
         EXPECT_FALSE(std::filesystem::is_symlink(path));
         EXPECT_EQ(ReadFileBytes(path), "page");
@@ -91,6 +91,61 @@ TEST(PageFileTest, DownloadFileNeverFollowsALinkPlantedUnderItsName) {
     std::filesystem::create_directory(dir.File("test8.html"));
     EXPECT_THROW(TDownloadFile(dir.File("test8.html"), 100), EFileError);
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("test8.html")));
+}
+
+// The file is read back through the descriptor that wrote it, and removed only while its name still
+// names it: a file, FIFO or link put in its place meanwhile is neither read nor removed.
+TEST(PageFileTest, DownloadFileIsReadBackAndRemovedAsTheFileItWrote) {
+    TTempDir dir;
+    const std::string path = dir.File("test3.html");
+    const struct {
+        const char *name;
+        std::function<void()> replace; // what happens to the name while the file is written
+        bool removed;                  // whether Remove takes the name
+    } cases[] = {
+        {"left alone", [] {}, true},
+        {"replaced by a file",
+         [&] {
+             std::filesystem::remove(path);
+             WriteFileBytes(path, "someone else's");
+         },
+         false},
+        {"replaced by a FIFO",
+         [&] {
+             std::filesystem::remove(path);
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         false},
+        {"replaced by a link to the file",
+         [&] {
+             std::filesystem::rename(path, dir.File("moved.html"));
+             std::filesystem::create_symlink(dir.File("moved.html"), path);
+         },
+         false},
+        {"removed", [&] { std::filesystem::remove(path); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TDownloadFile file(path, 100);
+        std::ostream out(&file);
+        out << "line\nmore";
+        c.replace();
+        out.flush();
+        file.Finish();
+        EXPECT_EQ(file.ReadBackPage(100).View(), "line\r\nmore\r\n");
+        EXPECT_EQ(file.ReadBackBytes(100), "line\nmore");
+        EXPECT_THROW(file.ReadBackBytes(8), EFileError);
+        const auto before = std::filesystem::symlink_status(path).type();
+        file.Remove();
+        if (c.removed) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+        } else {
+            EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        }
+        EXPECT_THROW(file.ReadBackBytes(100), EFileError) << "read after removal";
+        for (const auto &entry : std::filesystem::directory_iterator(dir.Path()))
+            std::filesystem::remove(entry.path());
+    }
 }
 
 } // namespace

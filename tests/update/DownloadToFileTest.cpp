@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +89,49 @@ TEST_F(DownloadToFileTest, AFileThatCannotBeCreatedThrowsBeforeAnyRequest) {
                  EFileError);
     EXPECT_EQ(pumps, 0);
     EXPECT_TRUE(server.Targets().empty());
+}
+
+// Another process puts its own file (or a FIFO, which would block the window in open()) under the
+// name while the download runs: the caller reads what the server sent, through the file the
+// download wrote, and a failed download leaves the other file alone.
+TEST_F(DownloadToFileTest, WhatIsSavedIsReadBackThroughTheFileWritten) {
+    const std::string body = "[APPLICATION]\r\nVersion=2.1\r\n";
+    const struct {
+        const char *name;
+        bool fifo;
+        int status;
+    } cases[] = {
+        {"a file, saved", false, 200}, {"a FIFO, saved", true, 200}, {"a file, not found", false, 404}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetInfo(c.status, body);
+        const TMessagePump plant = [&] {
+            std::filesystem::remove(path);
+            if (c.fifo)
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            else
+                WriteFileBytes(path, "someone else's");
+        };
+        TReadBack saved{1024, std::string("stale")};
+        EXPECT_EQ(
+            DownloadToFile(client, server.Url(updatetest::InfoTarget), path, plant, MaxDownloadBytes, &saved),
+            c.status == 200);
+        if (c.status == 200) {
+            EXPECT_EQ(saved.Bytes, body);
+        }
+        EXPECT_EQ(std::filesystem::is_fifo(path), c.fifo) << "the other file was removed";
+        if (!c.fifo) {
+            EXPECT_EQ(ReadFileBytes(path), "someone else's");
+        }
+        std::filesystem::remove(path);
+    }
+    // More than the caller reads back: saved all the same, but nothing to read.
+    server.SetInfo(200, body);
+    TReadBack small{body.size() - 1, std::string("stale")};
+    EXPECT_TRUE(
+        DownloadToFile(client, server.Url(updatetest::InfoTarget), path, {}, MaxDownloadBytes, &small));
+    EXPECT_FALSE(small.Bytes.has_value());
+    EXPECT_EQ(ReadFileBytes(path), body);
 }
 
 TEST(DownloadToFileConnection, IsClosedAfterSuccessAndAfterAnErrorStatus) {
