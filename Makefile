@@ -58,6 +58,8 @@ demo-copy: deps
 	$(DEMO_BUILD)/tools/vellmark-tool make-update --key demo/update-key.pem --version $(DEMO_UPDATE_VERSION) \
 	  $(DEMO_BUILD)/demo-update/$(DEMO_UPDATE_VERSION) $(DEMO_BUILD)/update >/dev/null
 
+# The services stay up while a program of the demo copy runs: Check Updates closes the program and
+# its updater, then the new program, go on using them.
 run: demo-copy
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "The demo copy is ready in $(DEMO_DIR), but vellmark needs a graphical display (DISPLAY or WAYLAND_DISPLAY is unset); run it under a virtual one with: xvfb-run -a make run"; \
@@ -72,7 +74,8 @@ run: demo-copy
 	  cat $$log; echo "vellmark-devserver did not start on port $(DEMO_PORT); pick another with: make run DEMO_PORT=N"; exit 1; \
 	fi; \
 	echo "Demo services on http://127.0.0.1:$(DEMO_PORT)/ (requests are logged in $$log); the keywords empty and fail show a search without results and one that fails."; \
-	$(DEMO_DIR)/vellmark
+	$(DEMO_DIR)/vellmark; \
+	while ls -l /proc/[0-9]*/exe 2>/dev/null | grep -Eq ' -> $(abspath $(BUILD))/(demo|\.demo\.vellmark-update)/'; do sleep 1; done
 
 demo: run
 
