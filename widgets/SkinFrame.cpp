@@ -89,6 +89,10 @@ TSkinDialogFrame::TSkinDialogFrame(QDialog &dialog, QWidget *client, bool closeB
     FCaptionBar->installEventFilter(this);
     FCaption->installEventFilter(this);
     dialog.installEventFilter(this);
+    if (placement == TPlacement::OverOwner && dialog.parentWidget()) {
+        FOwnerWindow = dialog.parentWidget()->window();
+        FOwnerWindow->installEventFilter(this);
+    }
     UpdateCaption();
 }
 
@@ -112,6 +116,11 @@ void TSkinDialogFrame::Centre() {
 }
 
 bool TSkinDialogFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == FOwnerWindow.data()) {
+        if (event->type() == QEvent::Move && FDialog.isVisible() && !FMovedByUser)
+            Centre();
+        return QFrame::eventFilter(watched, event);
+    }
     if (watched == &FDialog) {
         switch (event->type()) {
         case QEvent::WindowTitleChange:

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 
 class QDialog;
 class QLabel;
@@ -12,7 +13,8 @@ class QToolButton;
 // client area, inside a thin border. The window manager draws no frame around it, so it cannot
 // add minimise or maximise buttons the layout does not have. Dragging the caption moves the
 // dialog. The dialog keeps its size fixed to the client's, and is placed by the frame: centred
-// with the size it has once shown, until the user moves it.
+// with the size it has once shown, and again when its owner moves (a window manager places a
+// window just shown a moment later), until the user moves it.
 class TSkinDialogFrame final : public QFrame {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ private:
 
     QDialog &FDialog;
     TPlacement FPlacement;
+    QPointer<QWidget> FOwnerWindow; // watched for moves when centred over it
     bool FMovedByUser = false;
     QWidget *FCaptionBar = nullptr;
     QLabel *FCaption = nullptr;

@@ -183,6 +183,37 @@ TEST(MsgMain, TheBoxIsCentredOverItsOwner) {
     }
 }
 
+// A window manager places a window just shown a moment later: a box shown over it meanwhile (an
+// updater refused at once) follows it, until the user moves the box.
+TEST(SkinDialogFrame, TheDialogFollowsItsOwnerUntilTheUserMovesIt) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 420, 230);
+    owner.show();
+    QApplication::processEvents();
+    QDialog dialog(&owner);
+    auto *client = new QWidget;
+    client->setFixedSize(200, 100);
+    auto *frame = new TSkinDialogFrame(dialog, client, false);
+    dialog.show();
+    QApplication::processEvents();
+    owner.move(430, 310);
+    QApplication::processEvents();
+    EXPECT_LE((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 2);
+
+    QWidget *caption = frame->Caption();
+    const QPoint grip = caption->rect().center();
+    QTest::mousePress(caption, Qt::LeftButton, {}, grip);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)),
+                     QPointF(caption->mapToGlobal(grip) + QPoint(30, 20)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(caption, &drag);
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    const QPoint placedByUser = dialog.pos();
+    owner.move(100, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.pos(), placedByUser);
+}
+
 // Without a frame of the window manager's, the caption is where the user takes the dialog to move it.
 TEST(SkinDialogFrame, DraggingTheCaptionMovesTheDialog) {
     QDialog dialog;
