@@ -57,13 +57,13 @@ private:
 
 namespace {
 
-bool StartsMarkup(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'/' || c == u'!' || c == u'?';
-}
-
-// "<img" at position at (which holds "<"), any letter case.
+// "<img" at position at (which holds "<"), any letter case, spaces after the "<" allowed: Qt's
+// parser skips them and reads the word that follows as the tag's name.
 bool IsPictureTag(QStringView html, qsizetype at) {
-    return html.sliced(at + 1).startsWith(u"img", Qt::CaseInsensitive);
+    qsizetype name = at + 1;
+    while (name < html.size() && html[name].isSpace() && html[name] != QChar::ParagraphSeparator)
+        ++name;
+    return html.sliced(name).startsWith(u"img", Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -76,14 +76,14 @@ qsizetype BoundedDocumentLength(QStringView html, const THtmlDocumentBounds &bou
     bool inTag = false;
     for (qsizetype i = 0; i < end; ++i) {
         const QChar c = html[i];
-        if (inTag) {
-            inTag = c != u'>';
-            continue;
-        }
-        if (c == u'<' && i + 1 < html.size() && StartsMarkup(html[i + 1])) {
+        // Qt's parser reads every "<" as a tag, "a < b" and "<1>" included, and one inside another
+        // tag as well: each counts.
+        if (c == u'<') {
             if (++tags > bounds.Tags || (IsPictureTag(html, i) && ++pictures > bounds.Pictures))
                 return i;
             inTag = true;
+        } else if (inTag) {
+            inTag = c != u'>';
         } else if (++text > bounds.TextChars) {
             return i;
         }

@@ -27,7 +27,10 @@ TEST(HtmlDocumentBounds, ADocumentIsCutBeforeWhatGoesPastABound) {
         {"comments count", "<!--a--><!--b--><!--c--><!--d-->", 24},
         {"text past its bound", "<p>0123456789abc", 13},
         {"a tag's inside is no text", "<a href=\"0123456789abcdef\">x</a>", 32},
-        {"a lone < is text", "a < b < c < d < e", 10},
+        {"a lone < is a tag, as Qt reads it", "a < b < c < d < e", 14},
+        {"a tag Qt makes of a digit", "<1><1><1><1>", 9},
+        {"a < inside a tag", "<p <b <i <u", 9},
+        {"a picture with spaces before its name", "< img src=a><\n\tIMG src=b>", 12},
         {"an unclosed tag is cut by the bound in all", "<p " + QString(60, u'x'), 40},
         {"the bound in all", "<p>" + QString(8, u'x') + "<img src=\"" + QString(40, u'd') + "\">", 40},
     };
