@@ -109,12 +109,17 @@ std::string DefaultStateHome() {
     return home.empty() ? std::string() : WithoutSlash(home) + "/.local/state";
 }
 
-TAppDirectory::TAppDirectory(std::string programDir, std::optional<bool> writable, std::string stateHome)
+TAppDirectory::TAppDirectory(std::string programDir, std::optional<bool> writable, std::string stateHome,
+                             std::optional<bool> parentWritable)
     : FProgramDir(WithSlash(std::move(programDir))) {
+    // Any entry of the marker's name counts, as it does for the updater.
     struct stat marker {};
-    FPackageManaged =
-        lstat(ProgramFile(PackageMarkerFileName).c_str(), &marker) == 0 && S_ISREG(marker.st_mode);
+    FPackageManaged = lstat(ProgramFile(PackageMarkerFileName).c_str(), &marker) == 0;
     FRedirected = FPackageManaged || !writable.value_or(UserMayWrite(FProgramDir));
+    const std::string folder = WithoutSlash(FProgramDir);
+    const std::size_t slash = folder.rfind('/');
+    FParentWritable = parentWritable.value_or(slash != std::string::npos &&
+                                              UserMayWrite(slash == 0 ? "/" : folder.substr(0, slash)));
     if (stateHome.empty())
         stateHome = DefaultStateHome();
     std::error_code error;

@@ -21,11 +21,12 @@ inline constexpr const char *PackageMarkerFileName = "installed-by-package";
 class TAppDirectory final {
 public:
     // programDir: the folder, a trailing '/' added when missing. writable: whether the user may
-    // write it; tested when not given; a folder holding PackageMarkerFileName counts as not
-    // writable either way. stateHome: the per-user state root; empty: from the environment
-    // ($XDG_STATE_HOME, else ~/.local/state).
+    // write it; tested when not given; a folder holding PackageMarkerFileName (any kind of entry)
+    // counts as not writable either way. stateHome: the per-user state root; empty: from the
+    // environment ($XDG_STATE_HOME, else ~/.local/state). parentWritable: whether the user may
+    // write the folder above; tested when not given.
     explicit TAppDirectory(std::string programDir, std::optional<bool> writable = std::nullopt,
-                           std::string stateHome = {});
+                           std::string stateHome = {}, std::optional<bool> parentWritable = std::nullopt);
     static TAppDirectory ForRunningProgram();
 
     const std::string &ProgramDir() const { return FProgramDir; }
@@ -33,6 +34,9 @@ public:
     bool Redirected() const { return FRedirected; }
     // True when the system's package manager installed the copy (PackageMarkerFileName).
     bool PackageManaged() const { return FPackageManaged; }
+    // True when the updater can replace the copy, by the rules it applies itself: not redirected,
+    // and the folder above writable, since the new copy is laid out beside this one.
+    bool UpdaterCanReplace() const { return !FRedirected && FParentWritable; }
     // "<state root>/vellmark/<copy id>/": the copy id comes from the program folder's real path, so
     // two copies never share one. Not created until something is written.
     const std::string &UserDir() const { return FUserDir; }
@@ -56,6 +60,7 @@ private:
     std::string FCopyDir;
     bool FPackageManaged = false;
     bool FRedirected = false;
+    bool FParentWritable = false;
 };
 
 // The folder name of a copy: its real path's last part (letters, digits, '.', '_' and '-' only)

@@ -48,6 +48,10 @@ std::string UpdateByPackageManagerText(const std::string &version) {
     return UpdateOfferTextStart + version + UpdateByPackageManagerTextEnd;
 }
 
+std::string UpdateBesideCopyImpossibleText(const std::string &version) {
+    return UpdateOfferTextStart + version + UpdateBesideCopyImpossibleTextEnd;
+}
+
 TUpdateCheckResult CheckForUpdate(THttpClient &client, const std::string &baseUrl, const TAppDirectory &dir,
                                   const TMessagePump &pump) {
     const std::string localPath = dir.WritableFile(UpdateInfoFileName);
@@ -109,9 +113,12 @@ TUpdateOutcome TUpdateCheck::Run(bool silent) {
     }
     // The updater could not change the copy: no prompt to close the program for nothing, and the
     // poll's silent check stays silent rather than offering at every start.
-    if (FContext.Directory.Redirected()) {
+    if (!FContext.Directory.UpdaterCanReplace()) {
         if (!silent)
-            box.Show(TMsgKind::Information, UpdateByPackageManagerText(result.Version), TMsgButtons::Ok);
+            box.Show(TMsgKind::Information,
+                     FContext.Directory.Redirected() ? UpdateByPackageManagerText(result.Version)
+                                                     : UpdateBesideCopyImpossibleText(result.Version),
+                     TMsgButtons::Ok);
         return TUpdateOutcome::ForAllUsers;
     }
 

@@ -33,11 +33,18 @@ inline constexpr const char *UpdaterNotStartedText =
 inline constexpr const char *UpdateByPackageManagerTextEnd =
     ") available for your application!. This copy was installed for all users: update it with the "
     "system's package manager.";
+// A copy whose folder lies in one its user cannot write: the updater lays the new version out
+// beside the copy, so it could not replace it.
+inline constexpr const char *UpdateBesideCopyImpossibleTextEnd =
+    ") available for your application!. The folder that holds this copy cannot be written, so the "
+    "updater cannot replace it: update it the way it was installed.";
 
 // The first prompt, quoting the server's version text as read.
 std::string UpdateOfferText(const std::string &version);
 // What a copy installed for all users says instead.
 std::string UpdateByPackageManagerText(const std::string &version);
+// What a copy in a folder its user cannot write says instead.
+std::string UpdateBesideCopyImpossibleText(const std::string &version);
 
 // What the server's information file says.
 struct TUpdateCheckResult {
@@ -78,7 +85,7 @@ enum class TUpdateOutcome {
     Postponed,         // Cancel at the second prompt
     UpdaterNotStarted, // the updater could not be started (warning); the window stays
     UpdaterStarted,    // the updater runs and CloseMainWindow was called
-    ForAllUsers,       // a copy its user cannot change: the package manager's advice (unless silent)
+    ForAllUsers,       // a copy the updater cannot replace: advice instead (unless silent)
     WindowClosed       // the window closed during the check: nothing more was sent or shown
 };
 

@@ -178,9 +178,12 @@ TEST_F(AppDirTest, ACopyThePackageManagerInstalledIsNeverWritten) {
         EXPECT_TRUE(dir.Redirected());
         EXPECT_EQ(dir.WritableFile("test1.html").rfind(state.Dir(), 0), 0u);
     }
-    // Only a plain file marks it.
+    // Any entry of that name marks it, as it does for the updater: the program and the updater
+    // never disagree on whose folder it is. A dangling link is read, never followed.
     fs::remove(program.File(PackageMarkerFileName));
     fs::create_symlink(program.File("elsewhere"), program.File(PackageMarkerFileName));
+    EXPECT_TRUE(TAppDirectory(program.Dir(), true, state.Dir()).PackageManaged());
+    fs::remove(program.File(PackageMarkerFileName));
     EXPECT_FALSE(TAppDirectory(program.Dir(), true, state.Dir()).PackageManaged());
     EXPECT_FALSE(TAppDirectory(program.Dir(), true, state.Dir()).Redirected());
 }

@@ -318,6 +318,45 @@ TEST_F(UpdateCheckTest, ACopyInstalledForAllUsersIsLeftToThePackageManager) {
     EXPECT_FALSE(std::filesystem::exists(infoFile)) << "the information file went to the per-user folder";
 }
 
+// The updater lays the new copy out beside the folder: a writable copy in a folder its user cannot
+// write would be closed for an update the updater then refuses, at every start. The check says so
+// instead; a marker of any kind counts as the package's, as it does for the updater.
+TEST_F(UpdateCheckTest, ACopyTheUpdaterCannotReplaceIsNotClosedForIt) {
+    server.SetInfo(200, InfoFile("2.1"));
+    AddUpdater();
+    const TTempDir state;
+    const struct {
+        const char *name;
+        bool parentWritable;
+        bool markerFolder;
+        const char *advice;
+    } cases[] = {
+        {"the folder above cannot be written", false, false,
+         "There is a new update: (version 2.1) available for your application!. The folder that holds "
+         "this copy cannot be written, so the updater cannot replace it: update it the way it was "
+         "installed."},
+        {"the marker is a folder", true, true,
+         "There is a new update: (version 2.1) available for your application!. This copy was installed "
+         "for all users: update it with the system's package manager."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.markerFolder)
+            std::filesystem::create_directory(appDir.File(PackageMarkerFileName));
+        const TAppDirectory copy(appDir.Dir(), true, state.Dir(), c.parentWritable);
+        for (const bool silent : {false, true}) {
+            box = TScriptedMessageBox({true, true});
+            TUpdateCheck check(Context(starter, copy));
+            EXPECT_EQ(check.CheckUpdates(silent), TUpdateOutcome::ForAllUsers);
+            const std::vector<TShownBox> advice{{TMsgKind::Information, c.advice, TMsgButtons::Ok}};
+            EXPECT_EQ(box.shown, silent ? std::vector<TShownBox>{} : advice);
+            EXPECT_TRUE(starter.starts.empty());
+            EXPECT_EQ(closes, 0);
+        }
+        std::filesystem::remove_all(appDir.File(PackageMarkerFileName));
+    }
+}
+
 // The real program starter: what cannot be executed is reported, and the window stays.
 TEST_F(UpdateCheckTest, AnUpdaterTheSystemCannotStartIsReported) {
     const struct {
