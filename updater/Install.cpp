@@ -272,6 +272,21 @@ void TInstall::CopyIn(const TMessagePump &pump) {
     Fault(EInstallPoint::CopiedIn);
 }
 
+namespace {
+
+// What an entry of the program folder is, for a message.
+const char *KindOf(mode_t mode) {
+    if (S_ISREG(mode))
+        return "a file";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    return "a special file";
+}
+
+} // namespace
+
 void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const TMessagePump &pump) {
     for (const std::string &name : EntryNames(fromDir)) {
         const std::string path = prefix + name;
@@ -280,9 +295,10 @@ void TInstall::CopyTree(int fromDir, int toDir, const std::string &prefix, const
             RefuseWithError("The program folder's " + path + " cannot be read");
         if (FHeld.count(path) != 0) {
             const bool packageFile = FFilesHeld.count(path) != 0;
-            // Replacing one kind by the other would lose the copy's file, or all its folder holds.
-            if ((S_ISDIR(status.st_mode) && packageFile) || (S_ISREG(status.st_mode) && !packageFile))
-                Refuse("The program folder holds " + path + (packageFile ? " as a folder" : " as a file") +
+            // Replacing one kind by another would lose the copy's entry: a file, all a folder
+            // holds, or a link the user made.
+            if (packageFile ? !S_ISREG(status.st_mode) : !S_ISDIR(status.st_mode))
+                Refuse("The program folder holds " + path + " as " + KindOf(status.st_mode) +
                        ", where the update brings a " + (packageFile ? "file" : "folder") +
                        " of that name. Move it out of the way and check for updates again; nothing was "
                        "changed.");

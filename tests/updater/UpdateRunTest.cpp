@@ -228,11 +228,15 @@ TEST(UpdateRun, EveryRefusalLeavesTheCopyAsItWasAndStartsTheOldProgram) {
         {"same name twice", with({File("vellmark", "again", 0755)}), "names vellmark twice"},
         {"a name both file and folder", with({File("vellmark/x", "x")}),
          "vellmark both as a file and as a folder"},
-        // The copy's entry would be lost with the old copy: the user's folder, or their file.
+        // The copy's entry would be lost with the old copy: the user's folder, file or link.
         {"a file where the copy has a folder", with({File("notes", "x")}),
          "holds notes as a folder, where the update brings a file"},
         {"a folder where the copy has a file", with({Folder("forums.csv"), File("forums.csv/a", "x")}),
          "holds forums.csv as a file, where the update brings a folder"},
+        {"a file where the copy has a link", with({File("latest.csv", "x")}),
+         "holds latest.csv as a symbolic link, where the update brings a file"},
+        {"a folder where the copy has a link", with({Folder("latest.csv"), File("latest.csv/a", "x")}),
+         "holds latest.csv as a symbolic link, where the update brings a folder"},
         {"not compressed", [](TUpdateFixture &f) { f.Publish(MakePackage(GoodEntries(), true)); },
          "not gzip-compressed"},
         {"not an archive", [](TUpdateFixture &f) { f.Publish(std::string(1000, 'z')); },
