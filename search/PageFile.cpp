@@ -42,11 +42,11 @@ TDownloadFile::TDownloadFile(const std::string &path, std::size_t maxBytes)
 }
 
 TDownloadFile::~TDownloadFile() {
-    Discard();
+    Close();
 }
 
 void TDownloadFile::Finish() {
-    if (FFd < 0 || FFinished)
+    if (FFd < 0 || FFinished || FDiscarded)
         return;
     Flush();
     FFinished = true;
@@ -54,6 +54,11 @@ void TDownloadFile::Finish() {
 }
 
 void TDownloadFile::Discard() noexcept {
+    FDiscarded = true;
+    setp(nullptr, nullptr);
+}
+
+void TDownloadFile::Close() noexcept {
     if (FFd >= 0)
         close(FFd);
     FFd = -1;
@@ -61,7 +66,7 @@ void TDownloadFile::Discard() noexcept {
 }
 
 int TDownloadFile::ReadableFd() const {
-    if (FFd < 0 || !FFinished)
+    if (FFd < 0 || !FFinished || FDiscarded)
         throw EFileError("Cannot read file \"" + FPath + "\": the download did not finish");
     return FFd;
 }
@@ -78,8 +83,10 @@ void TDownloadFile::Remove() noexcept {
     Discard();
     struct stat status {};
     // The name is looked at, not followed: a link put there is someone else's, as is another file.
-    if (lstat(FPath.c_str(), &status) == 0 && status.st_dev == FDevice && status.st_ino == FInode)
+    // Compared while the file is still open, so its inode number cannot yet belong to another.
+    if (FFd >= 0 && lstat(FPath.c_str(), &status) == 0 && status.st_dev == FDevice && status.st_ino == FInode)
         unlink(FPath.c_str());
+    Close();
 }
 
 void TDownloadFile::WriteAll(const char *data, std::size_t size) {
@@ -112,7 +119,7 @@ void TDownloadFile::Flush() {
 }
 
 std::streamsize TDownloadFile::xsputn(const char *data, std::streamsize count) {
-    if (FFd < 0 || FFinished || count < 0)
+    if (FFd < 0 || FFinished || FDiscarded || count < 0)
         return 0;
     const auto size = static_cast<std::size_t>(count);
     CheckRoom(size);
@@ -140,7 +147,7 @@ TDownloadFile::int_type TDownloadFile::overflow(int_type c) {
 }
 
 int TDownloadFile::sync() {
-    if (FFd < 0 || FFinished)
+    if (FFd < 0 || FFinished || FDiscarded)
         return -1;
     Flush();
     return 0;

@@ -34,7 +34,8 @@ public:
     // Writes what is buffered; throws EFileError on a write error. The file stays open for
     // reading back; later writes are refused.
     void Finish();
-    // Drops what is buffered and closes: for a download that failed anyway.
+    // Drops what is buffered and refuses further writes and reads: for a download that failed
+    // anyway. The file stays open until Remove or the end, so its identity stays its own.
     void Discard() noexcept;
     bool TooLarge() const { return FTooLarge; }
 
@@ -55,6 +56,7 @@ private:
     void CheckRoom(std::size_t more);
     void Flush();
     void WriteAll(const char *data, std::size_t size);
+    void Close() noexcept;
 
     int ReadableFd() const;
 
@@ -63,6 +65,7 @@ private:
     std::size_t FWritten = 0; // bytes already written to the file
     int FFd = -1;
     bool FFinished = false;
+    bool FDiscarded = false;
     dev_t FDevice = 0; // the file's identity, for removing only this file
     ino_t FInode = 0;
     bool FTooLarge = false;

@@ -149,3 +149,21 @@ TEST(PageFileTest, DownloadFileIsReadBackAndRemovedAsTheFileItWrote) {
 }
 
 } // namespace
+
+// Two instances of one copy share page names. A download that failed keeps its file open until it
+// removes the name, so the file another instance creates there meanwhile cannot take its inode
+// number and be removed in its place (ext4 hands a freed number out again at once).
+TEST(PageFileTest, AFailedDownloadNeverRemovesTheFileAnotherCreatedUnderItsName) {
+    TTempDir dir;
+    const std::string path = dir.File("test4.html");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        TDownloadFile failed(path, 100);
+        failed.Discard();
+        EXPECT_THROW(failed.ReadBackBytes(100), EFileError);
+        TDownloadFile other(path, 100); // takes the name over, as a second instance's does
+        failed.Remove();
+        ASSERT_TRUE(std::filesystem::exists(path)) << "the other instance's page was removed";
+        other.Remove();
+    }
+}
