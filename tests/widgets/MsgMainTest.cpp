@@ -183,6 +183,17 @@ TEST(MsgMain, TheBoxIsCentredOverItsOwner) {
     }
 }
 
+// The user takes the frame's caption with the left button and drags it by offset.
+void DragCaption(const TSkinDialogFrame &frame, QPoint offset) {
+    QWidget *caption = frame.Caption();
+    const QPoint grip = caption->rect().center();
+    QTest::mousePress(caption, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + offset), QPointF(caption->mapToGlobal(grip) + offset),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(caption, &move);
+    QTest::mouseRelease(caption, Qt::LeftButton, {}, grip + offset);
+}
+
 // A window manager places a window just shown a moment later: a box shown over it meanwhile (an
 // updater refused at once) follows it, until the user moves the box.
 TEST(SkinDialogFrame, TheDialogFollowsItsOwnerUntilTheUserMovesIt) {
@@ -200,14 +211,7 @@ TEST(SkinDialogFrame, TheDialogFollowsItsOwnerUntilTheUserMovesIt) {
     QApplication::processEvents();
     EXPECT_LE((dialog.geometry().center() - owner.geometry().center()).manhattanLength(), 2);
 
-    QWidget *caption = frame->Caption();
-    const QPoint grip = caption->rect().center();
-    QTest::mousePress(caption, Qt::LeftButton, {}, grip);
-    QMouseEvent drag(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)),
-                     QPointF(caption->mapToGlobal(grip) + QPoint(30, 20)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(caption, &drag);
-    QTest::mouseRelease(caption, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    DragCaption(*frame, QPoint(30, 20));
     const QPoint placedByUser = dialog.pos();
     owner.move(100, 100);
     QApplication::processEvents();
@@ -225,14 +229,7 @@ TEST(SkinDialogFrame, DraggingTheCaptionMovesTheDialog) {
     dialog.show();
     QApplication::processEvents();
     const QPoint start = dialog.pos();
-    QWidget *caption = frame->Caption();
-    const QPoint grip = caption->rect().center();
-    QTest::mousePress(caption, Qt::LeftButton, {}, grip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 20)),
-                     QPointF(caption->mapToGlobal(grip) + QPoint(30, 20)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(caption, &move);
-    QTest::mouseRelease(caption, Qt::LeftButton, {}, grip + QPoint(30, 20));
+    DragCaption(*frame, QPoint(30, 20));
     EXPECT_EQ(dialog.pos(), start + QPoint(30, 20));
     EXPECT_EQ(dialog.size(), QSize(202, 100 + TSkinDialogFrame::CaptionHeight + 2));
 }
