@@ -102,7 +102,7 @@ std::string CopyIdFor(const std::string &realProgramDir) {
 }
 
 std::string DefaultStateHome() {
-    // The base directory specification ignores a relative value.
+    // XDG_STATE_HOME counts only as an absolute path; a relative value is ignored, as desktops do.
     if (const char *state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
         return WithoutSlash(state);
     const std::string home = HomeFolder();
